@@ -1,0 +1,183 @@
+#include "directives/control_lines.hpp"
+
+#include <memory>
+#include <new>
+#include <string>
+
+#include "directives/source_files.hpp"
+#include "driver/assembly_state.hpp"
+#include "listing/listing.hpp"
+#include "output/object_memory.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/expression.hpp"
+#include "scan/messages.hpp"
+
+namespace orbasm {
+namespace {
+
+// C+, C-, D+, ... : the byte after the letter must be '+' or '-'.
+std::int16_t set_switch(std::uint8_t& listing_switch) {
+    char sign = state.source_cursor[1];
+    if (sign != '+' && sign != '-') return CONTROL_INVALID;
+    listing_switch = sign == '+' ? 1 : 0;
+    return CONTROL_DONE;
+}
+
+// *G marks the label of the next line global, *GA makes every symbol global.
+std::int16_t control_globals() {
+    if (state.source_cursor[1] == 'A') {
+        state.global_mode = GLOBALS_ALL;
+    } else if (state.global_mode != GLOBALS_ALL) {
+        state.global_mode = GLOBALS_MARKED;
+        state.global_pending_line = static_cast<std::uint16_t>(state.line_number + 1);
+    }
+    return CONTROL_DONE;
+}
+
+// *H text: the text on the console, in pass 1.
+std::int16_t control_message() {
+    if (state.pass_number != 1) return CONTROL_DONE;
+    const char* p = state.source_cursor + 1;
+    if (*p == ' ') ++p;
+    const char* end = p;
+    while (static_cast<unsigned char>(*end) >= 0x20) ++end;
+    platform::console_raw(std::string_view(p, static_cast<std::size_t>(end - p)));
+    platform::console_text("\n");
+    return CONTROL_DONE;
+}
+
+// *Pn: page n (hexadecimal) at 0xC000 and above.
+std::int16_t control_page() {
+    ++state.source_cursor;
+    if (is_end_char(*state.source_cursor)) return CONTROL_INVALID;
+    std::uint16_t page = parse_hex();
+    if (!is_end_char(*state.source_cursor) || page >= 32) return CONTROL_INVALID;
+    if (page >= 8) state.snapshot_pages = 16;
+    if (page >= 16) state.snapshot_pages = 32;
+    state.current_page = static_cast<std::uint8_t>(page);
+    return CONTROL_DONE;
+}
+
+// *S: a pause in pass 1, until a character is read or input ends.
+std::int16_t control_pause() {
+    if (state.pass_number != 1) return CONTROL_DONE;
+    platform::console_text(TEXT_PAUSE.view());
+    platform::wait_for_character();
+    platform::console_text("\r");
+    return CONTROL_DONE;
+}
+
+// *T n: the TAP format with flag byte n.
+std::int16_t control_tap() {
+    ++state.source_cursor;
+    skip_blanks();
+    state.output_format = FORMAT_TAP;
+    std::uint16_t flag = 0;
+    if (parse_primary(flag) != PRIMARY_OK || flag > 255) {
+        report_error(ERROR_BYTE_EXPECTED);
+        return CONTROL_INVALID;
+    }
+    state.tap_flag = flag;
+    return CONTROL_DONE;
+}
+
+// *B name[,skip][,length]: the bytes of a binary file at the location counter.
+std::int16_t control_binary() {
+    if (state.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    if (state.pass_number == 2) {
+        state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
+        ++state.binary_index;
+        return CONTROL_DONE;
+    }
+    ++state.source_cursor;
+    skip_blanks();
+    char* name_start = state.source_cursor;
+    while (static_cast<unsigned char>(*state.source_cursor) > 0x20 && *state.source_cursor != ';' &&
+           *state.source_cursor != ',')
+        ++state.source_cursor;
+    std::string name(name_start, state.source_cursor);
+
+    std::uint16_t skip = 0;
+    std::uint16_t length_operand = 0;
+    if (skip_to_next_operand() == 0) {
+        if (*state.source_cursor != ',') {
+            if (evaluate_forced(skip) != EVAL_OK) fatal_error(ERROR_DEFINED_LATER);
+        }
+        if (skip_to_next_operand() == 0) {
+            if (evaluate_forced(length_operand) != EVAL_OK) fatal_error(ERROR_DEFINED_LATER);
+        }
+    }
+    if (state.binary_index >= MAX_BINARY_INCLUDES) fatal_error(ERROR_NO_ROOM_FOR_BINARY);
+
+    platform::InputFile file;
+    if (!file.open(name)) {
+        platform::console_system_error(TEXT_BINARY_OPEN_FAILED.view(), file.error());
+        fatal_error(ERROR_FILE_OPEN);
+    }
+    long long file_length = file.length();
+    if (file_length < 0) {
+        platform::console_system_error(TEXT_BINARY_OPEN_FAILED.view(), file.error());
+        fatal_error(ERROR_FILE_OPEN);
+    }
+    if (file_length == 0) {
+        platform::console_text(TEXT_EMPTY_FILE.view());
+        state.binary_lengths[state.binary_index++] = 0;
+        return CONTROL_DONE;
+    }
+    // With a skip count and no length, the bytes after the skipped part are
+    // taken, so that every counted byte is written.
+    long long length = length_operand != 0 ? length_operand
+                                            : (file_length > skip ? file_length - skip : 0);
+    if (state.location_counter + length > 65535) fatal_error(ERROR_NO_ROOM_FOR_BINARY);
+    state.binary_lengths[state.binary_index++] = static_cast<std::uint16_t>(length);
+
+    if (skip != 0) {
+        std::unique_ptr<char[]> discard(new (std::nothrow) char[skip]);
+        if (!discard) fatal_error(ERROR_NO_ROOM_FOR_BINARY);
+        file.read(discard.get(), skip);
+    }
+    // The bytes land as emit_byte would place them: the flat image below
+    // 0xC000, the selected page from 0xC000 on.
+    std::uint16_t address = state.location_counter;
+    long long remaining = length;
+    while (remaining > 0) {
+        std::uint32_t run = address < 0xC000 ? 0xC000u - address : 0x10000u - address;
+        if (run > remaining) run = static_cast<std::uint32_t>(remaining);
+        std::size_t got = file.read(&state.object_memory[image_offset(address, state.current_page)], run);
+        address = static_cast<std::uint16_t>(address + run);
+        remaining -= run;
+        if (got < run) break;
+    }
+    state.location_counter = static_cast<std::uint16_t>(state.location_counter + length);
+    return CONTROL_DONE;
+}
+
+}  // namespace
+
+std::int16_t process_control_line() {
+    ++state.source_cursor;  // on the command letter
+    switch (*state.source_cursor) {
+        case '$': state.output_format = FORMAT_HOBETA; return CONTROL_DONE;
+        case 'B': return control_binary();
+        case 'C': return set_switch(state.listing_code);
+        case 'D': return set_switch(state.listing_decimal);
+        case 'E':
+            state.listing_skip_next = 1;
+            if (state.pass_number == 2) write_listing_separator();
+            return CONTROL_DONE;
+        case 'F': include_source_file(); return CONTROL_MOVED;
+        case 'G': return control_globals();
+        case 'H': return control_message();
+        case 'L': return set_switch(state.listing_on);
+        case 'M': return set_switch(state.listing_macros);
+        case 'P': return control_page();
+        case 'S': return control_pause();
+        case 'T': return control_tap();
+        default: return CONTROL_INVALID;  // page blocks (O) and snapshots (Z80) are not available yet
+    }
+}
+
+}  // namespace orbasm

@@ -1,0 +1,13 @@
+#include "directives/placement.hpp"
+
+#include "encode/mnemonic_table.hpp"
+
+namespace orbasm {
+
+std::int16_t handle_org() { return handle_unavailable(); }
+std::int16_t handle_disp() { return handle_unavailable(); }
+std::int16_t handle_endd() { return handle_unavailable(); }
+std::int16_t handle_ent() { return handle_unavailable(); }
+std::int16_t handle_equ() { return handle_unavailable(); }
+
+}  // namespace orbasm

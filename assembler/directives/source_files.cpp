@@ -1,0 +1,141 @@
+#include "directives/source_files.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "driver/assembly_state.hpp"
+#include "listing/listing.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/messages.hpp"
+
+namespace orbasm {
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+std::size_t last_separator(const std::string& name) {
+    for (std::size_t i = name.size(); i-- > 0;)
+        if (is_separator(name[i])) return i;
+    return std::string::npos;
+}
+
+// The text: the bytes as stored, LF alone turned into CR, then CR, LF, NUL.
+bool read_text(const std::string& path, std::uint8_t n) {
+    platform::InputFile file;
+    if (!file.open(path)) {
+        platform::console_system_error(TEXT_SOURCE_OPEN_FAILED.view(), file.error());
+        return false;
+    }
+    long long length = file.length();
+    if (length < 0) {
+        platform::console_system_error(TEXT_SOURCE_OPEN_FAILED.view(), file.error());
+        return false;
+    }
+    const std::size_t size = static_cast<std::size_t>(length) + 3;
+    std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
+    if (!text) {
+        platform::console_text(TEXT_NO_SOURCE_MEMORY.view());
+        platform::console_format(TEXT_MEMORY_NEEDED.c_str(), static_cast<unsigned long>((size + 1023) / 1024));
+        return false;
+    }
+    std::size_t got = file.read(text.get(), static_cast<std::size_t>(length));
+    std::memset(text.get() + got, 0, size - got);
+    // Lines end with CR; a file saved with Unix line ends has LF alone, which
+    // is read as a line end too. CR and CR LF stay exactly as they are.
+    char previous = '\0';
+    for (std::size_t i = 0; i < got; ++i) {
+        char c = text[i];
+        if (c == '\n' && previous != '\r') text[i] = '\r';
+        previous = c;
+    }
+    text[got] = '\r';
+    text[got + 1] = '\n';
+    text[got + 2] = '\0';
+    state.source_texts[n] = text.get();
+    state.source_sizes[n] = got + 3;
+    state.source_storage[n] = std::move(text);
+    if (got == 0) platform::console_text(TEXT_EMPTY_FILE.view());
+    return true;
+}
+
+}  // namespace
+
+std::int16_t load_source_file(std::string& name, std::uint8_t n) {
+    state.global_pending_line = 0;
+
+    // Only the file's own name is lowercased; the directories stay as given.
+    std::size_t separator = last_separator(name);
+    std::size_t own = separator == std::string::npos ? 0 : separator + 1;
+    for (std::size_t i = own; i < name.size(); ++i)
+        if (name[i] >= 'A' && name[i] <= 'Z') name[i] = static_cast<char>(name[i] + 32);
+
+    bool sym = false;
+    std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
+        std::string extension = name.substr(dot + 1);
+        if (extension != "a80" && extension != "sym") {
+            if (state.root_loaded)
+                report_error(ERROR_BAD_FILE_NAME);
+            else
+                platform::console_text(TEXT_BAD_ROOT_EXTENSION.view());
+            return 1;
+        }
+        sym = extension == "sym";
+        name.resize(dot);
+    }
+
+    std::size_t cut_separator = last_separator(name);
+    state.file_names[n] = cut_separator == std::string::npos ? name : name.substr(cut_separator);
+
+    if (n == 1) state.listing_file.format(TEXT_ROOT_FILE_LINE.c_str(), 0u, state.file_names[0].c_str());
+    if (n != 0) state.listing_file.format(TEXT_SOURCE_FILE_LINE.c_str(), unsigned(n), state.file_names[n].c_str());
+
+    state.path_buffer = name + (sym ? ".sym" : ".a80");
+    return read_text(state.path_buffer, n) ? 0 : 1;
+}
+
+void include_source_file() {
+    if (state.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    // The name runs from after the F and any blanks to the first byte of 0x20
+    // or below, or ';'.
+    ++state.source_cursor;
+    skip_blanks();
+    char* name_start = state.source_cursor;
+    char* name_end = name_start;
+    while (!is_end_char(*name_end)) ++name_end;
+    std::string name(name_start, name_end);
+    if (state.include_depth + 1 >= MAX_INCLUDE_DEPTH || state.file_count + 1 >= MAX_SOURCE_FILES)
+        fatal_error(ERROR_FILE_OPEN);
+
+    state.source_cursor = name_end;
+    const std::uint8_t n = static_cast<std::uint8_t>(state.file_count + 1);
+    // A file that cannot be loaded is reported at the include line, in the
+    // including file.
+    if (state.pass_number == 1 && load_source_file(name, n) != 0) fatal_error(ERROR_FILE_OPEN);
+    char* next_line = skip_to_next_line();
+    if (state.pass_number == 2) write_listing_line(state.line_number, LIST_TEXT);
+    state.file_count = n;
+    ++state.include_depth;
+    state.include_stack[state.include_depth] = n;
+    state.resume_line[n] = static_cast<std::uint16_t>(state.line_number + 1);
+    state.resume_cursor[n] = next_line;
+    state.file_index = n;
+    state.line_number = 1;
+    state.source_cursor = state.source_texts[n];
+}
+
+bool leave_included_file() {
+    if (state.include_depth == 0) return false;
+    const std::uint8_t n = state.include_stack[state.include_depth];
+    state.source_cursor = state.resume_cursor[n];
+    state.line_number = state.resume_line[n];
+    --state.include_depth;
+    state.file_index = state.include_stack[state.include_depth];
+    return true;
+}
+
+}  // namespace orbasm

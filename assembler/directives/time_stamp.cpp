@@ -1,0 +1,9 @@
+#include "directives/time_stamp.hpp"
+
+#include "encode/mnemonic_table.hpp"
+
+namespace orbasm {
+
+std::int16_t handle_time() { return handle_unavailable(); }
+
+}  // namespace orbasm

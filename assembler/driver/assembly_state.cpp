@@ -1,0 +1,44 @@
+#include "driver/assembly_state.hpp"
+
+#include <algorithm>
+
+#include "encode/mnemonic_table.hpp"
+
+namespace orbasm {
+
+AssemblyState state;
+
+void init_assembly() {
+    build_mnemonic_index();
+    state.symbol_buckets.fill(nullptr);
+    state.symbol_store.clear();
+    state.object_memory.assign(OBJECT_MEMORY_SIZE, 0);
+    state.error_count = 0;
+}
+
+void reset_pass_state() {
+    state.line_number = 1;
+    state.location_counter = 0;
+    state.org_address = 0;
+    state.wrapped_since_org = false;
+    state.disp_offset = 0;
+    state.start_address = 0;
+    state.source_cursor = state.source_texts[0];
+    state.in_macro = 0;
+    state.macro_count = 0;
+    state.binary_index = 0;
+    state.file_count = 0;
+    state.file_index = 0;
+    state.listing_macros = 1;
+    state.listing_on = 1;
+    state.listing_decimal = 1;
+    state.listing_code = 1;
+    state.listing_skip_next = 0;
+    state.include_depth = 0;
+    state.current_page = 0;
+    state.snapshot_requested = 0;
+    state.condition_on = 1;
+    state.if_state = 0;
+}
+
+}  // namespace orbasm

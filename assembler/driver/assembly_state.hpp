@@ -1,0 +1,143 @@
+// The assembly state: the one shared record of the assembler. Scanners,
+// encoders, directives, the listing and the output writers all work on the
+// single instance `state`; a fresh run starts with `state = AssemblyState{}`.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.hpp"
+#include "scan/symbol_table.hpp"
+
+namespace orbasm {
+
+// Limits of the fixed tables.
+inline constexpr int MAX_SOURCE_FILES = 64;
+inline constexpr int MAX_INCLUDE_DEPTH = 16;  // stack entries; entry 0 is the root
+inline constexpr int MAX_BINARY_INCLUDES = 128;
+inline constexpr int MAX_CODE_BLOCKS = 64;
+inline constexpr int MAX_MACROS = 64;
+inline constexpr int MACRO_PARAMETERS = 10;
+inline constexpr std::uint32_t OBJECT_MEMORY_SIZE = 0x84000;
+inline constexpr int SYMBOL_BUCKET_ROWS = 58;
+inline constexpr int SYMBOL_BUCKET_COLUMNS = 75;
+inline constexpr int SYMBOL_BUCKETS = SYMBOL_BUCKET_ROWS * SYMBOL_BUCKET_COLUMNS;
+inline constexpr std::uint16_t MACRO_FIRST_LINE = 34464;  // line numbers inside an expansion
+
+// Object formats.
+inline constexpr std::uint8_t FORMAT_BINARY = 0;
+inline constexpr std::uint8_t FORMAT_HOBETA = 1;
+inline constexpr std::uint8_t FORMAT_TAP = 2;
+inline constexpr std::uint8_t FORMAT_BLOCKS = 3;
+
+// Global label modes.
+inline constexpr std::uint8_t GLOBALS_NONE = 0;
+inline constexpr std::uint8_t GLOBALS_MARKED = 1;
+inline constexpr std::uint8_t GLOBALS_ALL = 2;
+
+// The end of a run from deep inside it (a fatal error, or a failure of the
+// run sequence); main catches it and exits with the status.
+struct RunEnd {
+    int status;
+};
+
+struct AssemblyState {
+    // Source position.
+    char* source_cursor = nullptr;
+    char* line_start = nullptr;
+    std::uint16_t line_number = 0;
+    std::uint8_t file_index = 0;
+    std::array<std::string, MAX_SOURCE_FILES> file_names{};
+    std::array<char*, MAX_SOURCE_FILES> source_texts{};
+    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
+    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
+    std::uint8_t file_count = 0;
+    std::uint8_t include_depth = 0;
+    std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
+    std::array<char*, MAX_SOURCE_FILES> resume_cursor{};
+    std::array<std::uint16_t, MAX_SOURCE_FILES> resume_line{};
+    std::uint8_t root_loaded = 0;
+    std::string path_buffer;
+
+    // Assembly position.
+    std::uint8_t pass_number = 0;
+    std::uint16_t location_counter = 0;
+    std::uint16_t line_address = 0;
+    std::uint16_t disp_offset = 0;
+    std::uint16_t org_address = 0;
+    std::uint8_t current_page = 0;
+    // Set when the location counter has wrapped past 0xFFFF since the last ORG.
+    bool wrapped_since_org = false;
+    std::vector<std::uint8_t> object_memory;
+
+    // Line decoding.
+    std::uint8_t current_mnemonic = 0;
+    SymbolRecord* current_symbol = nullptr;
+    std::uint8_t condition_on = 1;
+    std::uint8_t if_state = 0;
+    std::uint8_t in_macro = 0;
+    std::uint8_t macro_count = 0;
+    std::uint8_t binary_index = 0;
+    std::array<std::uint16_t, MAX_BINARY_INCLUDES> binary_lengths{};
+
+    // Operand forms: a displacement parsed for an (IX+d) destination of LD.
+    std::int16_t index_displacement = 0;
+    std::uint8_t displacement_pending = 0;
+
+    // Macros.
+    std::array<char*, MAX_MACROS> macro_bodies{};
+    std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
+    std::array<std::uint16_t, MACRO_PARAMETERS> macro_param_set{};
+    char* macro_return_cursor = nullptr;
+    std::uint16_t macro_return_line = 0;
+
+    // Data directives: the pseudo-random generator and the DEFR template index.
+    std::uint32_t random_state = 1;
+    std::uint16_t defr_index = 4;
+
+    // Diagnostics.
+    std::uint16_t error_count = 0;
+    std::uint16_t crossed_count = 0;
+
+    // Listing.
+    platform::TextStream listing_file;
+    std::uint8_t listing_on = 1;
+    std::uint8_t listing_macros = 1;
+    std::uint8_t listing_decimal = 1;
+    std::uint8_t listing_code = 1;
+    std::uint8_t listing_skip_next = 0;
+
+    // Output settings.
+    std::uint8_t output_format = FORMAT_BINARY;
+    std::uint16_t tap_flag = 0;
+    std::uint8_t snapshot_requested = 0;
+    std::uint16_t snapshot_pages = 8;
+    std::uint16_t start_address = 0;
+    std::uint8_t global_mode = GLOBALS_NONE;
+    std::uint16_t global_pending_line = 0;
+
+    // Code block table.
+    std::int16_t block_count = -1;
+    std::array<std::uint16_t, MAX_CODE_BLOCKS> block_start{};
+    std::array<std::uint16_t, MAX_CODE_BLOCKS> block_page{};
+    std::array<std::uint16_t, MAX_CODE_BLOCKS> block_length{};
+
+    // Symbol table: bucket heads and the storage that owns the records.
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_buckets{};
+    std::deque<SymbolRecord> symbol_store;
+};
+
+extern AssemblyState state;
+
+// Once per run, before pass 1: mnemonic index, empty symbol table, zeroed
+// object memory, no errors.
+void init_assembly();
+// At the start of each pass: the position fields, the listing switches and
+// the per-pass settings.
+void reset_pass_state();
+
+}  // namespace orbasm

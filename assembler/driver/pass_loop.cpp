@@ -1,0 +1,108 @@
+#include "driver/pass_loop.hpp"
+
+#include "directives/control_lines.hpp"
+#include "directives/macros.hpp"
+#include "directives/source_files.hpp"
+#include "driver/assembly_state.hpp"
+#include "encode/mnemonic_table.hpp"
+#include "listing/listing.hpp"
+#include "platform/console.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/messages.hpp"
+#include "scan/symbol_table.hpp"
+
+namespace orbasm {
+
+namespace {
+
+constexpr auto make_line_class_table() {
+    std::array<LineClass, 60> table{};
+    for (auto& entry : table) entry = LABEL_LINE;
+    table[0x00] = END_OF_TEXT;
+    table[0x09] = INDENTED_LINE;
+    table[0x20] = INDENTED_LINE;
+    table[0x0D] = EMPTY_LINE;
+    table[0x2A] = CONTROL_LINE;
+    table[0x3B] = COMMENT_LINE;
+    return table;
+}
+
+}  // namespace
+
+const std::array<LineClass, 60> LineClassTable = make_line_class_table();
+
+namespace {
+
+std::uint16_t run_pass(std::uint8_t pass) {
+    reset_pass_state();
+    state.pass_number = pass;
+    const bool listing = pass == 2;
+
+    for (;;) {
+        // Start of a line.
+        state.line_start = state.source_cursor;
+        state.line_address = state.location_counter;
+        const unsigned char first = static_cast<unsigned char>(*state.source_cursor);
+        const LineClass line_class = first > 0x3B ? LABEL_LINE : LineClassTable[first];
+
+        switch (line_class) {
+            case END_OF_TEXT:
+                if (!leave_included_file()) goto pass_over;
+                continue;
+            case EMPTY_LINE:
+            case COMMENT_LINE:
+                break;
+            case CONTROL_LINE:
+                if (state.condition_on) {
+                    std::int16_t result = process_control_line();
+                    if (result == CONTROL_MOVED) continue;
+                    if (result == CONTROL_INVALID) report_error(ERROR_UNUSED_CONTROL_LINE);
+                }
+                break;
+            case LABEL_LINE:
+                if (pass == 1 && state.condition_on) {
+                    std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
+                    SymbolKind kind = state.line_number == state.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
+                    if (lookup_symbol(1, value, kind) != LOOKUP_OK) skip_identifier();
+                } else {
+                    skip_identifier();
+                }
+                [[fallthrough]];
+            case INDENTED_LINE: {
+                char c = skip_blanks();
+                if (c == '\r' || c == ';') break;
+                std::uint8_t row = find_mnemonic();
+                if (row != MNEMONIC_NOT_FOUND) {
+                    // In a false branch only ELSE and ENDIF are assembled, so that it can end.
+                    const std::uint8_t marker = MnemonicTable[row].base_opcode;
+                    if (state.condition_on || marker == MARKER_ELSE || marker == MARKER_ENDIF)
+                        MnemonicTable[row].routine();
+                } else if (state.condition_on) {
+                    if (expand_macro_call() == 0) continue;
+                    report_error(ERROR_BAD_COMMAND);
+                }
+                break;
+            }
+        }
+
+        // Next line.
+        skip_to_next_line();
+        if (listing) write_listing_line(state.line_number, LIST_CODE);
+        ++state.line_number;
+    }
+
+pass_over:
+    platform::console_format(TEXT_PASS_LINE.c_str(), int(pass), int(state.error_count));
+    state.listing_file.format(TEXT_PASS_LINE.c_str(), int(pass), int(state.error_count));
+    if (pass == 2) platform::console_text("\n");
+    state.listing_file.put('\n');
+    return state.error_count;
+}
+
+}  // namespace
+
+std::uint16_t run_first_pass() { return run_pass(1); }
+std::uint16_t run_second_pass() { return run_pass(2); }
+
+}  // namespace orbasm

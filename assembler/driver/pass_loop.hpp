@@ -1,0 +1,27 @@
+// The pass loop: both passes walk the source line by line, classify each line
+// by its first byte, define labels (pass 1), dispatch the statement word to
+// its handler or try it as a macro call, and list every line (pass 2).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace orbasm {
+
+enum LineClass : std::uint8_t {
+    END_OF_TEXT,
+    INDENTED_LINE,
+    EMPTY_LINE,
+    CONTROL_LINE,
+    COMMENT_LINE,
+    LABEL_LINE,
+};
+
+// The class of a line by its first byte, for the bytes 0x00 to 0x3B; every
+// byte above is LABEL_LINE.
+extern const std::array<LineClass, 60> LineClassTable;
+
+std::uint16_t run_first_pass();
+std::uint16_t run_second_pass();
+
+}  // namespace orbasm

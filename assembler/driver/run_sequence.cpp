@@ -1,0 +1,126 @@
+#include "driver/run_sequence.hpp"
+
+#include <new>
+#include <string>
+
+#include "directives/source_files.hpp"
+#include "driver/assembly_state.hpp"
+#include "driver/pass_loop.hpp"
+#include "listing/symbol_reports.hpp"
+#include "output/binary_output.hpp"
+#include "output/global_labels.hpp"
+#include "output/tap_output.hpp"
+#include "platform/console.hpp"
+#include "scan/messages.hpp"
+
+namespace orbasm {
+namespace {
+
+// The error count as an exit status: POSIX keeps eight bits, and 256 errors
+// must not read as success.
+int error_status(unsigned errors) { return errors > 255 ? 255 : static_cast<int>(errors); }
+
+bool obtain_source_name(int argc, char** argv, std::string& name) {
+    if (argc > 1) {
+        name = argv[1];
+        return true;
+    }
+    do {
+        platform::console_text(TEXT_SOURCE_PROMPT.view());
+        if (!platform::read_input_line(name)) {
+            platform::console_text("\n");
+            return false;  // end of input: there will be no name
+        }
+    } while (name.empty());
+    return true;
+}
+
+void write_end_of_run_reports() {
+    if (state.listing_on && state.error_count == 0) report_symbol_table();
+    if (state.error_count != 0) state.start_address = 0;
+    report_register_named_labels();
+    if (state.crossed_count != 0) {
+        platform::console_format(TEXT_CROSSED_WARNING.c_str(), unsigned(state.crossed_count));
+        state.listing_file.format(TEXT_CROSSED_WARNING.c_str(), unsigned(state.crossed_count));
+    }
+    if (state.output_format < FORMAT_BLOCKS && !state.snapshot_requested) {
+        // Computed in 32 bits: an empty program shows 4294967295 and FFFFFFFF.
+        const unsigned last = static_cast<unsigned>(state.location_counter) - 1u;
+        state.listing_file.format(TEXT_LISTING_START_ADDRESS.c_str(), unsigned(state.org_address),
+                                  unsigned(state.org_address));
+        state.listing_file.format(TEXT_LISTING_END_ADDRESS.c_str(), last, last);
+        platform::console_format(TEXT_CODE_BLOCK.c_str(), unsigned(state.org_address), last);
+    }
+    if (state.start_address != 0) {
+        state.listing_file.format(TEXT_LISTING_RUN_ADDRESS.c_str(), unsigned(state.start_address),
+                                  unsigned(state.start_address));
+        platform::console_format(TEXT_CONSOLE_RUN_ADDRESS.c_str(), unsigned(state.start_address));
+    }
+}
+
+bool write_outputs(const std::string& base_name) {
+    if (state.output_format != FORMAT_BINARY || !state.snapshot_requested) {
+        state.path_buffer = base_name;
+        platform::console_text(TEXT_OBJECT_FORMAT.view());
+        bool written = false;
+        switch (state.output_format) {
+            case FORMAT_HOBETA: written = write_hobeta(); break;
+            case FORMAT_TAP: written = write_tap(); break;
+            default: written = write_binary(); break;
+        }
+        if (!written) return false;
+    }
+    if (state.global_mode != GLOBALS_NONE) {
+        state.path_buffer = base_name;
+        if (!write_global_labels()) return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    platform::console_format("\n\t  %s V%s\t\n\n", ASSEMBLER_TITLE, ASSEMBLER_VERSION);
+
+    state.object_memory.resize(OBJECT_MEMORY_SIZE);
+
+    std::string name;
+    if (!obtain_source_name(argc, argv, name)) return 1;
+    if (load_source_file(name, 0) != 0) return 1;
+    state.root_loaded = 1;
+
+    state.path_buffer = name + ".lst";
+    if (!state.listing_file.create(state.path_buffer)) {
+        platform::console_system_error(TEXT_LISTING_OPEN_FAILED.view(), state.listing_file.error());
+        return 1;
+    }
+    state.listing_file.format(" %s V%s\n\n", ASSEMBLER_TITLE, ASSEMBLER_VERSION);
+
+    init_assembly();
+    if (run_first_pass() == 0) run_second_pass();
+    write_end_of_run_reports();
+    state.listing_file.close();
+
+    if (state.error_count != 0) {
+        platform::wait_for_key_if_terminal();
+        return error_status(state.error_count);
+    }
+    return write_outputs(name) ? 0 : 1;
+}
+
+}  // namespace
+
+int run_orbasm(int argc, char** argv) {
+    platform::console_setup();
+    int status;
+    try {
+        status = run(argc, argv);
+    } catch (const RunEnd& end) {
+        status = end.status;
+    } catch (const std::bad_alloc&) {
+        platform::console_text(TEXT_NO_OBJECT_MEMORY.view());
+        status = 1;
+    }
+    platform::console_flush();
+    return status;
+}
+
+}  // namespace orbasm

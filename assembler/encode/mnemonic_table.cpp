@@ -1,0 +1,190 @@
+#include "encode/mnemonic_table.hpp"
+
+#include "directives/conditional.hpp"
+#include "directives/data.hpp"
+#include "directives/macros.hpp"
+#include "directives/placement.hpp"
+#include "directives/time_stamp.hpp"
+#include "driver/assembly_state.hpp"
+#include "encode/arithmetic.hpp"
+#include "encode/bit_shift.hpp"
+#include "encode/jumps.hpp"
+#include "encode/loads.hpp"
+#include "encode/stack_io.hpp"
+#include "output/object_memory.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+
+namespace orbasm {
+
+// Columns: word, base opcode (or directive marker), handler. Words with the
+// same first letter stand together; the lookup relies on nothing else.
+const MnemonicEntry MnemonicTable[MNEMONIC_COUNT] = {
+    // A
+    {"ADD", 0x80, handle_add},             // 0
+    {"AND", 0xA0, handle_alu},             // 1
+    {"ADC", 0x88, handle_adc_sbc},         // 2
+    // B
+    {"BIT", 0x40, handle_bit},             // 3
+    // C
+    {"CALL", 0xCD, handle_call},           // 4
+    {"CP", 0xB8, handle_alu},              // 5
+    {"CPL", 0x2F, handle_implied},         // 6
+    {"CCF", 0x3F, handle_implied},         // 7
+    {"CPD", 0xA9, handle_ed_implied},      // 8
+    {"CPDR", 0xB9, handle_ed_implied},     // 9
+    {"CPI", 0xA1, handle_ed_implied},      // 10
+    {"CPIR", 0xB1, handle_ed_implied},     // 11
+    // D
+    {"DEC", 0x05, handle_inc_dec},         // 12
+    {"DISP", 0x00, handle_disp},           // 13
+    {"DJNZ", 0x10, handle_djnz},           // 14
+    {"DEFB", 0x00, handle_defb},           // 15
+    {"DEFW", 0x00, handle_defw},           // 16
+    {"DEFM", 0x00, handle_defm},           // 17
+    {"DEFR", 0x00, handle_defr},           // 18
+    {"DEFS", 0x00, handle_defs},           // 19
+    {"DI", 0xF3, handle_implied},          // 20
+    {"DAA", 0x27, handle_implied},         // 21
+    // E
+    {"EQU", 0x00, handle_equ},             // 22
+    {"EX", 0x00, handle_ex},               // 23
+    {"EXX", 0xD9, handle_implied},         // 24
+    {"EI", 0xFB, handle_implied},          // 25
+    {"ELSE", MARKER_ELSE, handle_else},    // 26
+    {"ENDIF", MARKER_ENDIF, handle_endif}, // 27
+    {"ENDD", 0x00, handle_endd},           // 28
+    {"ENDM", MARKER_ENDM, handle_endm},    // 29
+    {"ENT", 0x00, handle_ent},             // 30
+    // H
+    {"HALT", 0x76, handle_implied},        // 31
+    // I
+    {"INC", 0x04, handle_inc_dec},         // 32
+    {"IN", 0xDB, handle_in},               // 33
+    {"IM", 0x46, handle_im},               // 34
+    {"IND", 0xAA, handle_ed_implied},      // 35
+    {"INDR", 0xBA, handle_ed_implied},     // 36
+    {"INF", 0x70, handle_ed_implied},      // 37 undocumented: input from (C), flags only
+    {"INI", 0xA2, handle_ed_implied},      // 38
+    {"INIR", 0xB2, handle_ed_implied},     // 39
+    {"IF", MARKER_IF, handle_if},          // 40
+    // J
+    {"JR", 0x18, handle_jr},               // 41
+    {"JP", 0xC3, handle_jp},               // 42
+    // L
+    {"LD", 0x40, handle_ld},               // 43
+    {"LDIR", 0xB0, handle_ed_implied},     // 44
+    {"LDDR", 0xB8, handle_ed_implied},     // 45
+    {"LDI", 0xA0, handle_ed_implied},      // 46
+    {"LDD", 0xA8, handle_ed_implied},      // 47
+    // M
+    {"MAC", MARKER_MAC, handle_mac},       // 48
+    // N
+    {"NEG", 0x44, handle_ed_implied},      // 49
+    {"NOP", 0x00, handle_implied},         // 50
+    // O
+    {"OR", 0xB0, handle_alu},              // 51
+    {"OUT", 0xD3, handle_out},             // 52
+    {"ORG", 0x00, handle_org},             // 53
+    {"OTDR", 0xBB, handle_ed_implied},     // 54
+    {"OTIR", 0xB3, handle_ed_implied},     // 55
+    {"OUTD", 0xAB, handle_ed_implied},     // 56
+    {"OUTI", 0xA3, handle_ed_implied},     // 57
+    // P
+    {"POP", 0xC1, handle_push_pop},        // 58
+    {"PUSH", 0xC5, handle_push_pop},       // 59
+    // R
+    {"RET", 0xC9, handle_ret},             // 60
+    {"RL", 0x10, handle_shift},            // 61
+    {"RLA", 0x17, handle_implied},         // 62
+    {"RLC", 0x00, handle_shift},           // 63
+    {"RLCA", 0x07, handle_implied},        // 64
+    {"RR", 0x18, handle_shift},            // 65
+    {"RRA", 0x1F, handle_implied},         // 66
+    {"RRC", 0x08, handle_shift},           // 67
+    {"RRCA", 0x0F, handle_implied},        // 68
+    {"RES", 0x80, handle_bit},             // 69
+    {"RST", 0xC7, handle_rst},             // 70
+    {"RLD", 0x6F, handle_ed_implied},      // 71
+    {"RRD", 0x67, handle_ed_implied},      // 72
+    {"RETI", 0x4D, handle_ed_implied},     // 73
+    {"RETN", 0x45, handle_ed_implied},     // 74
+    // S
+    {"SUB", 0x90, handle_alu},             // 75
+    {"SBC", 0x98, handle_adc_sbc},         // 76
+    {"SCF", 0x37, handle_implied},         // 77
+    {"SET", 0xC0, handle_bit},             // 78
+    {"SLA", 0x20, handle_shift},           // 79
+    {"SRA", 0x28, handle_shift},           // 80
+    {"SRL", 0x38, handle_shift},           // 81
+    {"SLI", 0x30, handle_shift},           // 82 undocumented: shift left, 1 into bit 0
+    // T
+    {"TIME", 0x00, handle_time},           // 83
+    // X
+    {"XOR", 0xA8, handle_alu},             // 84
+};
+static_assert(sizeof(MnemonicTable) / sizeof(MnemonicTable[0]) == 85);
+
+std::uint16_t MnemonicLetterIndex[26];
+
+void build_mnemonic_index() {
+    for (auto& entry : MnemonicLetterIndex) entry = 0xFFFF;
+    for (int row = MNEMONIC_COUNT - 1; row >= 0; --row)
+        MnemonicLetterIndex[MnemonicTable[row].name[0] - 'A'] = static_cast<std::uint16_t>(row);
+}
+
+std::uint8_t find_mnemonic() {
+    char* word = state.source_cursor;
+    const char first = to_upper(*word);
+    state.current_mnemonic = MNEMONIC_NOT_FOUND;
+    if (first < 'A' || first > 'Z') return MNEMONIC_NOT_FOUND;
+    unsigned row = MnemonicLetterIndex[first - 'A'] & 0xFF;
+    if (row == 0xFF) return MNEMONIC_NOT_FOUND;
+    for (;;) {
+        const char* name = MnemonicTable[row].name;
+        int i = 1;
+        while (name[i] != '\0' && to_upper(word[i]) == name[i]) ++i;
+        if (name[i] == '\0' && is_end_char(word[i])) {
+            state.current_mnemonic = static_cast<std::uint8_t>(row);
+            state.source_cursor = word + i;
+            return static_cast<std::uint8_t>(row);
+        }
+        ++row;
+        if (row >= MNEMONIC_COUNT || MnemonicTable[row].name[0] != first) return MNEMONIC_NOT_FOUND;
+    }
+}
+
+std::uint8_t current_base_opcode() { return MnemonicTable[state.current_mnemonic].base_opcode; }
+
+namespace {
+
+// After an operand-less instruction only blanks and a comment may follow.
+std::int16_t check_no_operands() {
+    if (*state.source_cursor == '\r') return 0;
+    skip_blanks();
+    if (is_end_char(*state.source_cursor)) return 0;
+    report_error(ERROR_NO_OPERANDS_ALLOWED);
+    return -1;
+}
+
+}  // namespace
+
+std::int16_t handle_unavailable() {
+    report_error(ERROR_BAD_COMMAND);
+    return -1;
+}
+
+// handle_implied: the one-byte instructions without operands, "HALT"
+std::int16_t handle_implied() {
+    emit_byte(current_base_opcode());
+    return check_no_operands();
+}
+
+// handle_ed_implied: the ED-prefixed instructions without operands, "LDIR"
+std::int16_t handle_ed_implied() {
+    emit_byte(0xED);
+    emit_byte(current_base_opcode());
+    return check_no_operands();
+}
+
+}  // namespace orbasm

@@ -1,0 +1,48 @@
+// The mnemonic table: every instruction and directive word with its base
+// opcode and handler, the letter index that finds a word's first row, the
+// lookup, and the handlers of the instructions without operands.
+#pragma once
+
+#include <cstdint>
+
+namespace orbasm {
+
+// A handler assembles one statement from the cursor on: 0 done, -1 error reported.
+using InstructionHandler = std::int16_t (*)();
+
+struct MnemonicEntry {
+    const char* name;  // upper case, 2 to 5 letters
+    std::uint8_t base_opcode;
+    InstructionHandler routine;
+};
+
+inline constexpr int MNEMONIC_COUNT = 85;
+extern const MnemonicEntry MnemonicTable[MNEMONIC_COUNT];
+
+// Markers in the base opcode of directive rows.
+inline constexpr std::uint8_t MARKER_IF = 0xFA;
+inline constexpr std::uint8_t MARKER_ENDIF = 0xFC;
+inline constexpr std::uint8_t MARKER_ELSE = 0xFD;
+inline constexpr std::uint8_t MARKER_ENDM = 0xFE;
+inline constexpr std::uint8_t MARKER_MAC = 0xFF;
+
+inline constexpr std::uint8_t MNEMONIC_NOT_FOUND = 0xFF;
+
+// First row of each letter A to Z, 0xFFFF when no word begins with it.
+extern std::uint16_t MnemonicLetterIndex[26];
+
+void build_mnemonic_index();
+// The row of the word at the cursor (cursor left on the end character after
+// it), or MNEMONIC_NOT_FOUND (cursor back on the word). Sets current_mnemonic.
+std::uint8_t find_mnemonic();
+
+// The base opcode of the row being assembled.
+std::uint8_t current_base_opcode();
+
+// A word whose handler this build does not have: reported as a bad command.
+std::int16_t handle_unavailable();
+
+std::int16_t handle_implied();
+std::int16_t handle_ed_implied();
+
+}  // namespace orbasm

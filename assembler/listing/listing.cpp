@@ -1,0 +1,126 @@
+#include "listing/listing.hpp"
+
+#include <cstring>
+
+#include "driver/assembly_state.hpp"
+#include "output/object_memory.hpp"
+#include "scan/messages.hpp"
+
+namespace orbasm {
+namespace {
+
+constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
+constexpr char BOX_VERTICAL = '\xB3';
+constexpr char BOX_BRANCH = '\xB5';
+
+char* put_decimal(char* p, unsigned value, int min_digits) {
+    char digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n < min_digits) digits[n++] = '0';
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+char* put_address(char* p, std::uint16_t address) {
+    if (state.listing_decimal) return put_decimal(p, address, 5);
+    *p++ = '#';
+    for (int shift = 12; shift >= 0; shift -= 4) *p++ = HEX_DIGITS[(address >> shift) & 0xF];
+    return p;
+}
+
+char* put_text(char* p, const char* text) {
+    std::size_t n = std::strlen(text);
+    std::memcpy(p, text, n);
+    return p + n;
+}
+
+}  // namespace
+
+void write_listing_line(std::uint16_t line_number, char kind) {
+    if (state.listing_skip_next) {
+        state.listing_skip_next = 0;
+        return;
+    }
+    if (state.pass_number == 1 || !state.listing_on || (state.in_macro && !state.listing_macros)) return;
+
+    char* const start = state.listing_file.reserve(64);
+    char* p = start;
+    const std::uint16_t produced = static_cast<std::uint16_t>(state.location_counter - state.line_address);
+
+    // Address column.
+    if (kind == LIST_CODE) {
+        p = produced == 0 ? put_text(p, "     ") : put_address(p, state.line_address);
+    } else if (kind == LIST_MACRO_CALL) {
+        p = state.listing_macros ? put_text(p, TEXT_MACRO_MARK.c_str()) : put_address(p, state.line_address);
+    } else {
+        p = put_text(p, "     ");
+    }
+
+    // Code column.
+    if (!state.listing_code) {
+        *p++ = ' ';
+        *p++ = BOX_VERTICAL;
+        *p++ = ' ';
+    } else {
+        *p++ = BOX_VERTICAL;
+        if (kind != LIST_CODE) {
+            p = put_text(p, "........");
+            *p++ = BOX_VERTICAL;
+        } else if (!state.condition_on) {
+            p = put_text(p, "  off   ");
+            *p++ = BOX_VERTICAL;
+        } else {
+            std::uint16_t address = state.line_address;
+            for (int i = 0; i < 4; ++i) {
+                if (i < produced) {
+                    std::uint8_t byte = state.object_memory[image_offset(address, state.current_page)];
+                    *p++ = HEX_DIGITS[byte >> 4];
+                    *p++ = HEX_DIGITS[byte & 0xF];
+                    ++address;
+                } else {
+                    *p++ = ' ';
+                    *p++ = ' ';
+                }
+            }
+            *p++ = produced > 4 ? BOX_BRANCH : BOX_VERTICAL;
+        }
+    }
+
+    // File number and line number.
+    p = put_decimal(p, state.file_index, 2);
+    *p++ = ':';
+    if (state.in_macro) {
+        p = put_text(p, "MAKPO");
+    } else {
+        p = put_decimal(p, line_number, 4);
+    }
+    *p++ = '\t';
+    state.listing_file.commit_reserved(static_cast<std::size_t>(p - start));
+
+    // The text of the line, up to its CR.
+    const char* text = state.line_start;
+    const char* end = text;
+    while (*end != '\r') ++end;
+    std::size_t length = static_cast<std::size_t>(end - text);
+    while (length > 0) {
+        std::size_t chunk = length < 4096 ? length : 4096;
+        std::memcpy(state.listing_file.reserve(chunk), text, chunk);
+        state.listing_file.commit_reserved(chunk);
+        text += chunk;
+        length -= chunk;
+    }
+    state.listing_file.put('\n');
+}
+
+void write_listing_separator() {
+    char* p = state.listing_file.reserve(72);
+    std::memset(p, '-', 72);
+    state.listing_file.commit_reserved(72);
+    state.listing_file.put('\n');
+}
+
+}  // namespace orbasm

@@ -1,0 +1,20 @@
+// The listing line: address, object bytes, file and line number and the text
+// of one source line of pass 2, shaped by the listing switches.
+#pragma once
+
+#include <cstdint>
+
+namespace orbasm {
+
+inline constexpr char LIST_CODE = 'Y';        // a line of the pass loop
+inline constexpr char LIST_MACRO_CALL = 'M';  // a macro call, listed before its expansion
+inline constexpr char LIST_TEXT = 'N';        // a line without code of its own
+
+// Lists the line that begins at line_start (callers have moved the cursor to
+// the next line already).
+void write_listing_line(std::uint16_t line_number, char kind);
+
+// The separator of the E control line: 72 hyphens and a line end.
+void write_listing_separator();
+
+}  // namespace orbasm

@@ -1,0 +1,69 @@
+#include "output/binary_output.hpp"
+
+#include "driver/assembly_state.hpp"
+#include "platform/console.hpp"
+#include "platform/files.hpp"
+#include "scan/messages.hpp"
+
+namespace orbasm {
+
+std::uint16_t hobeta_checksum(const std::uint8_t* header) {
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < 15; ++i) sum += header[i] * 257u + i;
+    return static_cast<std::uint16_t>(sum);
+}
+
+std::uint16_t code_block_length() { return static_cast<std::uint16_t>(state.location_counter - state.org_address); }
+
+bool write_binary() {
+    state.path_buffer += ".bin";
+    platform::console_text(TEXT_FORMAT_BINARY.view());
+    platform::OutputFile file;
+    if (!file.create(state.path_buffer)) {
+        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
+        return false;
+    }
+    file.write(&state.object_memory[state.org_address], code_block_length());
+    file.commit();
+    return true;
+}
+
+bool write_hobeta() {
+    const std::string base = state.path_buffer;
+    state.path_buffer += ".$c";
+    platform::console_text("HoBeta\n");
+    const std::uint16_t length = code_block_length();
+    // The sector count is one byte: at most 255 sectors fit the format.
+    if (length > HOBETA_MAX_LENGTH) {
+        platform::console_text(TEXT_HOBETA_TOO_LONG.view());
+        return false;
+    }
+    platform::OutputFile file;
+    if (!file.create(state.path_buffer)) {
+        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
+        return false;
+    }
+    std::uint8_t header[HOBETA_HEADER_SIZE];
+    for (int i = 0; i < 8; ++i) header[i] = ' ';
+    std::size_t own = base.find_last_of("/\\");
+    own = own == std::string::npos ? 0 : own + 1;
+    for (std::size_t i = 0; i < 8 && own + i < base.size(); ++i) header[i] = static_cast<std::uint8_t>(base[own + i]);
+    const std::uint8_t sectors = static_cast<std::uint8_t>((length >> 8) + ((length & 0xFF) != 0 ? 1 : 0));
+    header[8] = 'C';
+    header[9] = 0;
+    header[10] = 0;
+    header[11] = static_cast<std::uint8_t>(length & 0xFF);
+    header[12] = static_cast<std::uint8_t>(length >> 8);
+    header[13] = 0;
+    header[14] = sectors;
+    const std::uint16_t checksum = hobeta_checksum(header);
+    header[15] = static_cast<std::uint8_t>(checksum & 0xFF);
+    header[16] = static_cast<std::uint8_t>(checksum >> 8);
+    file.write(header, sizeof header);
+    // The code padded to whole sectors with the bytes that follow it in the image.
+    file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
+    file.commit();
+    return true;
+}
+
+}  // namespace orbasm

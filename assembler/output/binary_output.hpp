@@ -1,0 +1,23 @@
+// Binary and HoBeta output: the current code block (from the last ORG to the
+// final location counter) as a bare file, or behind the 17-byte HoBeta header.
+#pragma once
+
+#include <cstdint>
+
+namespace orbasm {
+
+inline constexpr int HOBETA_HEADER_SIZE = 17;
+inline constexpr std::uint32_t HOBETA_MAX_LENGTH = 255 * 256;
+
+// The checksum of the first 15 bytes of a HoBeta header.
+std::uint16_t hobeta_checksum(const std::uint8_t* header);
+
+// The length of the current code block.
+std::uint16_t code_block_length();
+
+// Both write the file named by the base name in path_buffer; false after a
+// failure, which they have reported.
+bool write_binary();
+bool write_hobeta();
+
+}  // namespace orbasm

@@ -1,0 +1,159 @@
+#include "platform/console.hpp"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/text866.hpp"
+
+namespace orbasm::platform {
+namespace {
+
+bool transcode_stdout = false;
+bool transcode_stderr = false;
+
+// Standard output goes through one buffer of our own; it is flushed before
+// any read of standard input, before standard error is written and at exit.
+constexpr std::size_t OUT_CAPACITY = 1 << 16;
+char out_buffer[OUT_CAPACITY];
+std::size_t out_used = 0;
+
+void out_bytes(const char* data, std::size_t n) {
+    if (n >= OUT_CAPACITY) {
+        console_flush();
+        std::fwrite(data, 1, n, stdout);
+        return;
+    }
+    if (out_used + n > OUT_CAPACITY) console_flush();
+    std::memcpy(out_buffer + out_used, data, n);
+    out_used += n;
+}
+
+// Appends the UTF-8 form of one CP866 byte to dst and returns its length.
+std::size_t utf8_of(unsigned char byte, char* dst) {
+    if (byte < 0x80) {
+        dst[0] = static_cast<char>(byte);
+        return 1;
+    }
+    char32_t cp = Cp866HighHalf[byte - 0x80];
+    if (cp < 0x800) {
+        dst[0] = static_cast<char>(0xC0 | (cp >> 6));
+        dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    dst[0] = static_cast<char>(0xE0 | (cp >> 12));
+    dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
+void own_text_to(std::string_view text, bool transcode, void (*sink)(const char*, std::size_t)) {
+    if (!transcode) {
+        sink(text.data(), text.size());
+        return;
+    }
+    char chunk[3 * 256];
+    std::size_t used = 0;
+    for (char c : text) {
+        if (used + 3 > sizeof chunk) {
+            sink(chunk, used);
+            used = 0;
+        }
+        used += utf8_of(static_cast<unsigned char>(c), chunk + used);
+    }
+    sink(chunk, used);
+}
+
+void err_bytes(const char* data, std::size_t n) { std::fwrite(data, 1, n, stderr); }
+
+bool is_utf8_terminal(int fd) {
+    if (!isatty(fd)) return false;
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+void console_setup() {
+    std::setlocale(LC_CTYPE, "");
+    transcode_stdout = is_utf8_terminal(STDOUT_FILENO);
+    transcode_stderr = is_utf8_terminal(STDERR_FILENO);
+    std::setlocale(LC_CTYPE, "C");  // scanners use the "C" character classes
+}
+
+void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout, out_bytes); }
+
+void console_raw(std::string_view bytes) { out_bytes(bytes.data(), bytes.size()); }
+
+void console_raw_char(char byte) {
+    if (out_used == OUT_CAPACITY) console_flush();
+    out_buffer[out_used++] = byte;
+}
+
+void console_format(const char* cp866_format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, cp866_format);
+    int n = std::vsnprintf(text, sizeof text, cp866_format, args);
+    va_end(args);
+    if (n < 0) return;
+    std::size_t len = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
+    console_text(std::string_view(text, len));
+}
+
+void console_flush() {
+    if (out_used != 0) std::fwrite(out_buffer, 1, out_used, stdout);
+    out_used = 0;
+    std::fflush(stdout);
+}
+
+void console_system_error(std::string_view cp866_prefix, int error_number) {
+    console_flush();
+    own_text_to(cp866_prefix, transcode_stderr, err_bytes);
+    const char* description = std::strerror(error_number);
+    std::fprintf(stderr, ": %s\n", description);
+    std::fflush(stderr);
+}
+
+bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+bool read_input_line(std::string& line) {
+    console_flush();
+    line.clear();
+    for (;;) {
+        int c = std::fgetc(stdin);
+        if (c == EOF) return !line.empty();
+        if (c == '\n') break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+void wait_for_character() {
+    console_flush();
+    std::fgetc(stdin);  // one character, or end of input
+}
+
+void wait_for_key_if_terminal() {
+    console_flush();
+    if (!stdin_is_terminal()) return;
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+}  // namespace orbasm::platform

@@ -1,0 +1,37 @@
+// The console: standard output for messages, standard error for system error
+// reports, standard input for the name prompt, the pause and the key wait.
+// The program's own texts are CP866; on a UTF-8 terminal they are shown as
+// UTF-8, while bytes echoed from a source always pass through unchanged.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orbasm::platform {
+
+// Decides once whether standard output and standard error are UTF-8
+// terminals. Without this call every text is written as its CP866 bytes.
+void console_setup();
+
+// Own text (CP866) to standard output.
+void console_text(std::string_view cp866);
+// Bytes from a source or a file name, written as they are.
+void console_raw(std::string_view bytes);
+void console_raw_char(char byte);
+// Own text formatted with printf conventions (the format is CP866).
+void console_format(const char* cp866_format, ...) __attribute__((format(printf, 1, 2)));
+void console_flush();
+
+// Standard error: the prefix (own text), ": ", the system's description of
+// error_number, and a line end.
+void console_system_error(std::string_view cp866_prefix, int error_number);
+
+bool stdin_is_terminal();
+// Reads one line of standard input without its line end; false at end of input.
+bool read_input_line(std::string& line);
+// The pause: returns when one character was read or input has ended.
+void wait_for_character();
+// The wait after a run with errors: one key without echo, only on a terminal.
+void wait_for_key_if_terminal();
+
+}  // namespace orbasm::platform

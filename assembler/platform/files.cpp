@@ -1,0 +1,196 @@
+#include "platform/files.hpp"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace orbasm::platform {
+namespace {
+
+bool exists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// The entry of directory dir whose name equals component ignoring case.
+bool find_entry(const std::string& dir, std::string_view component, std::string& found) {
+    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+    if (d == nullptr) return false;
+    bool ok = false;
+    while (dirent* entry = ::readdir(d)) {
+        if (same_ignoring_case(entry->d_name, component)) {
+            found = entry->d_name;
+            ok = true;
+            break;
+        }
+    }
+    ::closedir(d);
+    return ok;
+}
+
+}  // namespace
+
+std::string host_path(std::string_view name) {
+    std::string path(name);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    return path;
+}
+
+std::string resolve_input_path(std::string_view name) {
+    std::string path = host_path(name);
+    if (path.empty() || exists(path)) return path;
+    std::string built;
+    std::size_t pos = 0;
+    if (path[0] == '/') {
+        built = "/";
+        pos = 1;
+    }
+    while (pos <= path.size()) {
+        std::size_t slash = path.find('/', pos);
+        if (slash == std::string::npos) slash = path.size();
+        std::string_view component(path.data() + pos, slash - pos);
+        if (!component.empty()) {
+            std::string candidate = built + std::string(component);
+            if (!exists(candidate)) {
+                std::string entry;
+                if (!find_entry(built, component, entry)) return path;
+                candidate = built + entry;
+            }
+            built = candidate;
+            if (slash < path.size()) built += '/';
+        }
+        pos = slash + 1;
+    }
+    return built;
+}
+
+bool InputFile::open(std::string_view name) {
+    close();
+    std::string path = resolve_input_path(name);
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) {
+        error_ = errno;
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fileno(file_), &info) == 0 && S_ISDIR(info.st_mode)) {
+        close();
+        error_ = EISDIR;
+        return false;
+    }
+    return true;
+}
+
+long long InputFile::length() {
+    struct stat info;
+    if (file_ == nullptr || ::fstat(fileno(file_), &info) != 0) {
+        error_ = errno;
+        return -1;
+    }
+    return static_cast<long long>(info.st_size);
+}
+
+std::size_t InputFile::read(void* into, std::size_t n) {
+    if (file_ == nullptr || n == 0) return 0;
+    return std::fread(into, 1, n, file_);
+}
+
+void InputFile::close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+OutputFile::~OutputFile() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        std::remove(path_.c_str());
+    }
+}
+
+bool OutputFile::create(std::string_view name) {
+    path_ = host_path(name);
+    file_ = std::fopen(path_.c_str(), "wb");
+    if (file_ == nullptr) {
+        error_ = errno;
+        return false;
+    }
+    return true;
+}
+
+void OutputFile::write(const void* data, std::size_t n) {
+    if (file_ != nullptr && n != 0) std::fwrite(data, 1, n, file_);
+}
+
+void OutputFile::commit() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+TextStream& TextStream::operator=(TextStream&& other) noexcept {
+    if (this != &other) {
+        close();
+        file_ = other.file_;
+        std::memcpy(buffer_.data(), other.buffer_.data(), other.used_);
+        used_ = other.used_;
+        error_ = other.error_;
+        other.file_ = nullptr;
+        other.used_ = 0;
+    }
+    return *this;
+}
+
+bool TextStream::create(std::string_view name) {
+    close();
+    std::string path = host_path(name);
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) {
+        error_ = errno;
+        return false;
+    }
+    used_ = 0;
+    return true;
+}
+
+void TextStream::write(std::string_view text) {
+    for (char c : text) put(c);
+}
+
+void TextStream::format(const char* format, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    int n = std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (n < 0) return;
+    std::size_t len = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
+    write(std::string_view(text, len));
+}
+
+void TextStream::drain() {
+    if (file_ != nullptr && used_ != 0) std::fwrite(buffer_.data(), 1, used_, file_);
+    used_ = 0;
+}
+
+void TextStream::close() {
+    if (file_ == nullptr) return;
+    drain();
+    std::fclose(file_);
+    file_ = nullptr;
+}
+
+}  // namespace orbasm::platform

@@ -1,0 +1,114 @@
+// Files: reading whole files and parts of files, creating output files, and the
+// buffered text stream of the listing and the global label file. Names taken
+// from a source or the command line may use '\' as well as '/' between
+// directories; a file to read that does not exist under its exact name is
+// found ignoring ASCII letter case, component by component.
+#pragma once
+
+#include <cstddef>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace orbasm::platform {
+
+// The name with every '\' turned into '/'.
+std::string host_path(std::string_view name);
+
+// The path to open for reading: the host path itself when it exists, else the
+// path whose components match it ignoring ASCII case, else the host path.
+std::string resolve_input_path(std::string_view name);
+
+// A file opened for reading in binary mode.
+class InputFile {
+public:
+    InputFile() = default;
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() { close(); }
+
+    // Opens the (resolved) name; on failure error() holds errno.
+    bool open(std::string_view name);
+    // The length in bytes, or -1 (error() holds errno).
+    long long length();
+    // Reads up to n bytes; returns the count read.
+    std::size_t read(void* into, std::size_t n);
+    void close();
+    int error() const { return error_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    int error_ = 0;
+};
+
+// A file created (or truncated) for writing raw bytes. If it is dropped
+// without commit(), the file it created is removed again, so that a failed
+// writer leaves no partial file.
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile();
+
+    bool create(std::string_view name);
+    void write(const void* data, std::size_t n);
+    // Closes the file and keeps it.
+    void commit();
+    int error() const { return error_; }
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    int error_ = 0;
+};
+
+// A buffered text stream: every line feed written is stored as CR LF. A stream
+// that is not open drops what is written to it.
+class TextStream {
+public:
+    static constexpr std::size_t BUFFER_SIZE = 18432;
+
+    TextStream() = default;
+    TextStream(const TextStream&) = delete;
+    TextStream& operator=(const TextStream&) = delete;
+    TextStream(TextStream&& other) noexcept { *this = std::move(other); }
+    TextStream& operator=(TextStream&& other) noexcept;
+    ~TextStream() { close(); }
+
+    bool create(std::string_view name);
+    bool is_open() const { return file_ != nullptr; }
+    int error() const { return error_; }
+
+    void put(char c) {
+        if (c == '\n') {
+            if (used_ + 2 > BUFFER_SIZE) drain();
+            buffer_[used_++] = '\r';
+            buffer_[used_++] = '\n';
+        } else {
+            if (used_ == BUFFER_SIZE) drain();
+            buffer_[used_++] = c;
+        }
+    }
+    void write(std::string_view text);
+    void format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Room for n bytes written directly (no line feed translation).
+    char* reserve(std::size_t n) {
+        if (used_ + n > BUFFER_SIZE) drain();
+        return buffer_.data() + used_;
+    }
+    void commit_reserved(std::size_t n) { used_ += n; }
+    void close();
+
+private:
+    void drain();
+
+    std::FILE* file_ = nullptr;
+    std::array<char, BUFFER_SIZE> buffer_{};  // writes without an open file are dropped
+    std::size_t used_ = 0;
+    int error_ = 0;
+};
+
+}  // namespace orbasm::platform

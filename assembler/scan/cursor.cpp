@@ -1,0 +1,41 @@
+#include "scan/cursor.hpp"
+
+#include "driver/assembly_state.hpp"
+
+namespace orbasm {
+
+char skip_blanks() {
+    char* p = state.source_cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    state.source_cursor = p;
+    return *p;
+}
+
+char* skip_to_next_line() {
+    char* p = state.source_cursor;
+    while (*p != '\r') ++p;  // every text ends with CR, LF, NUL
+    ++p;
+    if (*p == '\n') ++p;
+    state.source_cursor = p;
+    return p;
+}
+
+std::int16_t skip_to_next_operand() {
+    char* p = state.source_cursor;
+    while (*p != ',' && *p != '\r' && *p != ';') ++p;
+    if (*p == ',') {
+        state.source_cursor = p + 1;
+        skip_blanks();
+        return 0;
+    }
+    state.source_cursor = p;
+    return 1;
+}
+
+void skip_identifier() {
+    char* p = state.source_cursor;
+    while (is_name_char(*p)) ++p;
+    state.source_cursor = p;
+}
+
+}  // namespace orbasm

@@ -1,0 +1,156 @@
+#include "scan/symbol_table.hpp"
+
+#include "driver/assembly_state.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+
+namespace orbasm {
+namespace {
+
+// The bucket column of a second character, or -1 when the name has one character.
+int column_of(char c2) {
+    if (is_digit(c2) || is_letter(c2)) return c2 - '0';
+    if (c2 == '_') return '_' - '0';
+    if (c2 == '#') return COLUMN_HASH;
+    if (c2 == '$') return COLUMN_DOLLAR;
+    return -1;
+}
+
+bool is_register_letter(char c) {
+    switch (to_upper(c)) {
+        case 'A': case 'B': case 'C': case 'D': case 'E': case 'H': case 'L': case 'I': case 'R': return true;
+        default: return false;
+    }
+}
+
+std::uint8_t page_of_definition(std::uint16_t value) {
+    std::uint8_t page = state.current_page;
+    if (value < 0xC000) page = PAGE_MAIN;
+    if (state.disp_offset != 0) page = PAGE_DISP;
+    return page;
+}
+
+void check_crossing(SymbolRecord& record) {
+    if (record.page < PAGE_MAIN && record.page != state.current_page && state.location_counter >= 0xC000 &&
+        state.disp_offset == 0)
+        record.page = PAGE_CROSSED;
+}
+
+}  // namespace
+
+char bucket_first_char(int bucket) { return static_cast<char>('A' + bucket / SYMBOL_BUCKET_COLUMNS); }
+
+char bucket_second_char(int bucket) {
+    int column = bucket % SYMBOL_BUCKET_COLUMNS;
+    if (column == COLUMN_DOLLAR) return '$';
+    if (column == COLUMN_HASH) return '#';
+    if (column == COLUMN_ONE_CHAR) return ' ';
+    return static_cast<char>('0' + column);
+}
+
+std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind) {
+    char* start = state.source_cursor;
+    const char c1 = *start;
+    if (c1 < 'A' || c1 > 'z') {
+        if (!define && kind != SYMBOL_MACRO) {
+            if (c1 == '$') {
+                value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
+                ++state.source_cursor;
+                return LOOKUP_OK;
+            }
+            if (c1 == '=') {
+                if (!state.in_macro) {
+                    report_error(ERROR_PARAM_OUTSIDE_MACRO);
+                    return LOOKUP_FAILED;
+                }
+                char c = start[1];
+                if (!is_digit(c)) {
+                    report_error(ERROR_TOO_MANY_PARAMS);
+                    return LOOKUP_FAILED;
+                }
+                int n = c - '0';
+                if (state.macro_param_set[n] == 0) {
+                    set_missing_parameter_digit(c);
+                    report_error(ERROR_PARAM_NOT_GIVEN);
+                    return LOOKUP_FAILED;
+                }
+                value = state.macro_params[n];
+                state.source_cursor += 2;
+                return LOOKUP_OK;
+            }
+        }
+        report_error(kind == SYMBOL_MACRO ? ERROR_COMMAND_FIRST_CHAR : ERROR_LABEL_FIRST_CHAR);
+        return LOOKUP_FAILED;
+    }
+
+    int column = column_of(start[1]);
+    char* tail = start + 2;
+    if (column < 0) {
+        column = COLUMN_ONE_CHAR;
+        if (is_register_letter(c1)) {
+            report_error(ERROR_REGISTER_NAME);
+            return LOOKUP_FAILED;
+        }
+        tail = start + 1;
+    }
+    const int bucket = (c1 - 'A') * SYMBOL_BUCKET_COLUMNS + column;
+
+    SymbolRecord** link = &state.symbol_buckets[static_cast<std::size_t>(bucket)];
+    for (SymbolRecord* record = *link; record != nullptr; link = &record->next, record = record->next) {
+        state.current_symbol = record;
+        int i = 0;
+        while (i < NAME_TAIL_SIZE && tail[i] == record->name_tail[i] && tail[i] != '\0') ++i;
+        bool match;
+        if (i == NAME_TAIL_SIZE)
+            match = true;
+        else
+            match = record->name_tail[i] == '\0' && !is_name_char(tail[i]);
+        if (!match) continue;
+
+        state.source_cursor = tail + i;
+        if (i == NAME_TAIL_SIZE) skip_identifier();
+        if (define) {
+            if (record->kind != SYMBOL_UNDEFINED) {
+                report_error(ERROR_LABEL_REDEFINED);
+                return LOOKUP_FAILED;
+            }
+            record->kind = kind;
+            record->value = value;
+            record->page = page_of_definition(value);
+            return LOOKUP_OK;
+        }
+        if (record->kind == SYMBOL_UNDEFINED) {
+            value = 0;
+            return LOOKUP_UNDEFINED;
+        }
+        if (kind == SYMBOL_MACRO && (record->kind & SYMBOL_KIND_MASK) != SYMBOL_MACRO) {
+            report_error(ERROR_NOT_A_MACRO);
+            return LOOKUP_FAILED;
+        }
+        value = record->value;
+        record->kind = static_cast<std::uint8_t>(record->kind & ~SYMBOL_UNUSED);
+        check_crossing(*record);
+        return LOOKUP_OK;
+    }
+
+    SymbolRecord& record = state.symbol_store.emplace_back();
+    record = SymbolRecord{};
+    *link = &record;
+    state.current_symbol = &record;
+    char* p = tail;
+    int stored = 0;
+    while (is_name_char(*p)) {
+        if (stored < NAME_TAIL_SIZE) record.name_tail[stored++] = *p;
+        ++p;
+    }
+    state.source_cursor = p;
+    if (define) {
+        record.value = value;
+        record.kind = static_cast<std::uint8_t>(kind | SYMBOL_UNUSED);
+        record.page = page_of_definition(value);
+        return LOOKUP_OK;
+    }
+    return LOOKUP_UNDEFINED;
+}
+
+}  // namespace orbasm

@@ -1,0 +1,53 @@
+// The symbol table: every label, global label and macro name of the source,
+// in 58 x 75 buckets chosen by the first two characters of the name, and
+// lookup_symbol, which defines or references the name at the cursor (and
+// resolves '$' and the macro parameters =0 to =9).
+#pragma once
+
+#include <cstdint>
+
+namespace orbasm {
+
+enum SymbolKind : std::uint8_t {
+    SYMBOL_UNDEFINED = 0,
+    SYMBOL_LABEL = 1,
+    SYMBOL_MACRO = 2,
+    SYMBOL_GLOBAL = 3,
+};
+inline constexpr std::uint8_t SYMBOL_UNUSED = 0x80;  // bit 7 of kind
+inline constexpr std::uint8_t SYMBOL_KIND_MASK = 0x7F;
+
+// Page codes beyond the page numbers 0 to 31.
+inline constexpr std::uint8_t PAGE_MAIN = 0xFC;
+inline constexpr std::uint8_t PAGE_DISP = 0xFD;
+inline constexpr std::uint8_t PAGE_EQU = 0xFE;
+inline constexpr std::uint8_t PAGE_CROSSED = 0xFF;
+
+inline constexpr int NAME_TAIL_SIZE = 14;
+
+struct SymbolRecord {
+    char name_tail[NAME_TAIL_SIZE];  // from the third character; NUL-terminated when shorter than 14
+    std::uint8_t kind;               // SymbolKind, plus SYMBOL_UNUSED
+    std::uint8_t page;
+    SymbolRecord* next;
+    std::uint16_t value;
+};
+
+// Results of lookup_symbol.
+inline constexpr std::int16_t LOOKUP_OK = 0;
+inline constexpr std::int16_t LOOKUP_FAILED = -1;
+inline constexpr std::int16_t LOOKUP_UNDEFINED = -2;
+
+// Bucket columns that stand for no character of their own.
+inline constexpr int COLUMN_DOLLAR = 13;      // second character '$'
+inline constexpr int COLUMN_HASH = 15;        // second character '#'
+inline constexpr int COLUMN_ONE_CHAR = 16;    // one-character names
+
+std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind);
+
+// The first two characters of the names in bucket b, as the reports print them
+// (a one-character name has a blank as its second character).
+char bucket_first_char(int bucket);
+char bucket_second_char(int bucket);
+
+}  // namespace orbasm

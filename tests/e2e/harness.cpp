@@ -1,0 +1,244 @@
+#include "harness.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace e2e {
+namespace fs = std::filesystem;
+namespace {
+
+const char32_t HIGH_HALF[128] = {
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C,
+    0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427, 0x0428, 0x0429,
+    0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436,
+    0x0437, 0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F, 0x0401, 0x0451, 0x0404, 0x0454, 0x0407,
+    0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string test_directory() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "unnamed";
+    for (char& c : name)
+        if (c == '/') c = '_';
+    return std::string(E2E_WORK_DIR) + "/" + name;
+}
+
+}  // namespace
+
+std::string cp866_to_utf8(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        unsigned char u = static_cast<unsigned char>(c);
+        append_utf8(out, u < 0x80 ? char32_t(u) : HIGH_HALF[u - 0x80]);
+    }
+    return out;
+}
+
+std::string utf8_to_cp866(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        char32_t cp;
+        if (c < 0x80) {
+            cp = c;
+            i += 1;
+        } else if ((c & 0xE0) == 0xC0) {
+            cp = (char32_t(c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+            i += 2;
+        } else {
+            cp = (char32_t(c & 0x0F) << 12) | (char32_t(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                 (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+            i += 3;
+        }
+        if (cp < 0x80) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        int k = 0;
+        while (k < 128 && HIGH_HALF[k] != cp) ++k;
+        if (k == 128) throw std::runtime_error("not in CP866");
+        out += static_cast<char>(0x80 + k);
+    }
+    return out;
+}
+
+std::string RunResult::text() const { return cp866_to_utf8(out); }
+
+const std::string& RunResult::file(const std::string& name) const {
+    static const std::string none;
+    auto it = files.find(name);
+    return it == files.end() ? none : it->second;
+}
+
+std::string RunResult::listing(const std::string& name) const {
+    std::string raw = file(name + ".lst");
+    std::string lf;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+        lf += raw[i];
+    }
+    return cp866_to_utf8(lf);
+}
+
+std::vector<int> RunResult::error_codes() const {
+    std::vector<int> codes;
+    static const std::regex pattern(R"(\] Ошибка \((\d+)\): )");
+    std::string decoded = text();
+    for (std::sregex_iterator it(decoded.begin(), decoded.end(), pattern), end; it != end; ++it)
+        codes.push_back(std::stoi((*it)[1]));
+    return codes;
+}
+
+RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
+              const std::string* stdin_text) {
+    RunResult result;
+    result.dir = test_directory();
+    fs::remove_all(result.dir);
+    fs::create_directories(result.dir);
+    for (const auto& [name, bytes] : inputs) {
+        fs::path path = fs::path(result.dir) / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    int out_pipe[2], err_pipe[2], in_pipe[2];
+    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(result.dir.c_str()) != 0) _exit(127);
+        if (stdin_text != nullptr) {
+            dup2(in_pipe[0], 0);
+        } else {
+            int null_fd = open("/dev/null", O_RDONLY);
+            dup2(null_fd, 0);
+        }
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        close(in_pipe[1]);
+        std::vector<char*> argv;
+        std::string program = ORBASM_PATH;
+        argv.push_back(program.data());
+        std::vector<std::string> copies(args);
+        for (auto& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    close(in_pipe[0]);
+    if (stdin_text != nullptr) {
+        ssize_t ignored = write(in_pipe[1], stdin_text->data(), stdin_text->size());
+        (void)ignored;
+    }
+    close(in_pipe[1]);
+    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open_count = 2;
+    while (open_count > 0) {
+        if (poll(fds, 2, 60000) <= 0) break;  // a hang fails the test instead of blocking it
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+            char buffer[65536];
+            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open_count;
+            } else {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+    }
+    if (open_count > 0) kill(pid, SIGKILL);
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    for (const auto& entry : fs::recursive_directory_iterator(result.dir))
+        if (entry.is_regular_file())
+            result.files[fs::relative(entry.path(), result.dir).string()] = read_all(entry.path());
+    return result;
+}
+
+std::string source(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return text;
+}
+
+RunResult assemble(const std::vector<std::string>& lines) { return run({{"test.a80", source(lines)}}); }
+
+std::string hex(std::string_view bytes) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : bytes) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (!out.empty()) out += ' ';
+        out += digits[u >> 4];
+        out += digits[u & 15];
+    }
+    return out;
+}
+
+std::string listed_code(const RunResult& result, int line_number, const std::string& name) {
+    // A listing line: address (5), '│', eight characters of code, '│' or '╡', "00:NNNN\t".
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "00:%04d\t", line_number);
+    std::istringstream lines(result.listing(name));
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = line.find(tag);
+        if (at == std::string::npos) continue;
+        std::size_t bar = line.find("│");
+        if (bar == std::string::npos || bar > at) continue;
+        std::string code = line.substr(bar + std::strlen("│"), 8);
+        std::string out;
+        for (std::size_t i = 0; i + 1 < code.size(); i += 2) {
+            if (code[i] == ' ') break;
+            if (!out.empty()) out += ' ';
+            out += code.substr(i, 2);
+        }
+        return out;
+    }
+    return "<line not listed>";
+}
+
+}  // namespace e2e

@@ -1,0 +1,52 @@
+// Runs the built orbasm on small sources in a fresh directory and collects
+// what it did: exit status, standard output and error, and every file written.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+struct RunResult {
+    int status = -1;
+    std::string out;  // raw bytes (CP866)
+    std::string err;
+    std::string dir;
+    std::map<std::string, std::string> files;  // every file in dir after the run, by name
+
+    // Standard output decoded to UTF-8, for readable expectations.
+    std::string text() const;
+    // The listing (NAME.lst) decoded to UTF-8, with CR LF turned into LF.
+    std::string listing(const std::string& name = "test") const;
+    // The error codes in the order they were reported on standard output.
+    std::vector<int> error_codes() const;
+    bool has(const std::string& file) const { return files.count(file) != 0; }
+    const std::string& file(const std::string& name) const;
+};
+
+// Writes the given files (name -> bytes) into a fresh directory named after
+// the current test and runs orbasm there with the arguments, standard input
+// from /dev/null (or the given text through a pipe).
+RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args = {"test.a80"},
+              const std::string* stdin_text = nullptr);
+
+// Assembles one source given as lines (each ends with CR LF) as test.a80.
+RunResult assemble(const std::vector<std::string>& lines);
+
+// The source lines joined with CR LF.
+std::string source(const std::vector<std::string>& lines);
+
+// Bytes as upper-case hexadecimal pairs separated by blanks ("3E 05").
+std::string hex(std::string_view bytes);
+
+// CP866 bytes decoded to UTF-8, and UTF-8 text encoded to CP866.
+std::string cp866_to_utf8(std::string_view bytes);
+std::string utf8_to_cp866(std::string_view text);
+
+// The object bytes shown in the listing for the source line with the given
+// number of file 0 (the code column, blanks removed, as "3E 05").
+std::string listed_code(const RunResult& result, int line_number, const std::string& name = "test");
+
+}  // namespace e2e
