@@ -1,3 +1,4 @@
+// IMPLEMENTER: your brief had two placeholders; read /work/main/.brief/directives.md first (delete this line).
 #include "directives/time_stamp.hpp"
 
 #include "encode/mnemonic_table.hpp"

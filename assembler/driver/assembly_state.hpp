@@ -77,6 +77,8 @@ struct AssemblyState {
     // Line decoding.
     std::uint8_t current_mnemonic = 0;
     SymbolRecord* current_symbol = nullptr;
+    // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
+    std::uint8_t label_defined = 0;
     std::uint8_t condition_on = 1;
     std::uint8_t if_state = 0;
     std::uint8_t in_macro = 0;

@@ -43,6 +43,7 @@ std::uint16_t run_pass(std::uint8_t pass) {
         // Start of a line.
         state.line_start = state.source_cursor;
         state.line_address = state.location_counter;
+        state.label_defined = 0;
         const unsigned char first = static_cast<unsigned char>(*state.source_cursor);
         const LineClass line_class = first > 0x3B ? LABEL_LINE : LineClassTable[first];
 
@@ -64,7 +65,10 @@ std::uint16_t run_pass(std::uint8_t pass) {
                 if (pass == 1 && state.condition_on) {
                     std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
                     SymbolKind kind = state.line_number == state.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
-                    if (lookup_symbol(1, value, kind) != LOOKUP_OK) skip_identifier();
+                    if (lookup_symbol(1, value, kind) == LOOKUP_OK)
+                        state.label_defined = 1;
+                    else
+                        skip_identifier();
                 } else {
                     skip_identifier();
                 }
