@@ -1,0 +1,58 @@
+// The linker's only contact with the operating system: open, create, size, read,
+// write, close and delete files, and hand the collected console text to standard output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vexbind {
+
+// An open file. Move-only; the destructor closes it if close() was not called.
+class File {
+public:
+    File() = default;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    ~File();
+
+    bool is_open() const { return descriptor_ >= 0; }
+    // True when the file is a regular file (not a device, pipe or socket).
+    bool is_regular() const { return regular_; }
+
+    // The length in bytes of a regular file; nothing for anything else.
+    std::optional<uint64_t> size() const;
+    // Reads until the buffer is full, the file ends or an error occurs;
+    // returns the number of bytes delivered.
+    std::size_t read(std::span<uint8_t> buffer);
+    // Writes until all bytes are out or an error occurs; returns the number written.
+    std::size_t write(std::span<const uint8_t> bytes);
+    void close();
+
+    friend File open_for_read(const std::string& path);
+    friend File create_for_write(const std::string& path);
+
+private:
+    int descriptor_ = -1;
+    bool regular_ = false;
+};
+
+// Opens an existing file for reading, the path taken exactly as given. A directory
+// does not open. Pipes are opened without blocking, so a pipe with no writer reads as empty.
+File open_for_read(const std::string& path);
+
+// Creates a file for writing, or truncates an existing one, the path taken exactly as given.
+File create_for_write(const std::string& path);
+
+// Removes a file by name; true when it is gone.
+bool delete_file(const std::string& path);
+
+// Writes text to standard output and flushes it.
+void write_standard_output(std::string_view text);
+
+}  // namespace vexbind
