@@ -1,0 +1,34 @@
+// A fresh assembly state around one source text, for in-process tests of the
+// scanners, the evaluator and the symbol table.
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "driver/assembly_state.hpp"
+
+namespace unit {
+
+// Resets the whole state and makes text (without its line end) the root
+// file's only line, with the cursor at its start, in the given pass.
+inline void start_text(const std::string& text, std::uint8_t pass = 2) {
+    using namespace orbasm;
+    state = AssemblyState{};
+    init_assembly();
+    std::string full = text + "\r\n";
+    auto buffer = std::make_unique<char[]>(full.size() + 1);
+    std::memcpy(buffer.get(), full.c_str(), full.size() + 1);
+    state.source_texts[0] = buffer.get();
+    state.source_sizes[0] = full.size() + 1;
+    state.source_storage[0] = std::move(buffer);
+    state.file_names[0] = "t";
+    reset_pass_state();
+    state.pass_number = pass;
+    state.line_start = state.source_cursor;
+}
+
+// The offset of the cursor from the start of the text.
+inline long cursor_offset() { return orbasm::state.source_cursor - orbasm::state.source_texts[0]; }
+
+}  // namespace unit

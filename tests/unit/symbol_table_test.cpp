@@ -1,0 +1,172 @@
+// The symbol table: buckets by the first two characters, definitions and
+// references, the unused and crossed marks, '$' and the label errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "engine_fixture.hpp"
+#include "scan/symbol_table.hpp"
+
+namespace {
+
+using namespace orbasm;
+
+// Runs lookup_symbol on text (a NUL-terminated buffer kept alive here).
+struct Lookup {
+    char text[64];
+    std::int16_t status;
+    std::uint16_t value;
+    long consumed;
+};
+
+Lookup lookup(const char* name, std::uint8_t define, std::uint16_t value, SymbolKind kind = SYMBOL_LABEL) {
+    Lookup l{};
+    std::snprintf(l.text, sizeof l.text, "%s\r\n", name);
+    state.source_cursor = l.text;
+    state.line_start = l.text;
+    l.value = value;
+    l.status = lookup_symbol(define, l.value, kind);
+    l.consumed = state.source_cursor - l.text;
+    return l;
+}
+
+int bucket_of(const SymbolRecord* wanted) {
+    for (int b = 0; b < SYMBOL_BUCKETS; ++b)
+        for (SymbolRecord* r = state.symbol_buckets[b]; r; r = r->next)
+            if (r == wanted) return b;
+    return -1;
+}
+
+class SymbolTable : public ::testing::Test {
+protected:
+    void SetUp() override { unit::start_text(""); }
+};
+
+TEST_F(SymbolTable, DefinesAndResolvesNamesCaseSensitively) {
+    EXPECT_EQ(lookup("LOOP", 1, 0x8000).status, LOOKUP_OK);
+    EXPECT_EQ(lookup("loop", 1, 0x9000).status, LOOKUP_OK);
+    auto upper = lookup("LOOP+1", 0, 0);
+    EXPECT_EQ(upper.status, LOOKUP_OK);
+    EXPECT_EQ(upper.value, 0x8000);
+    EXPECT_EQ(upper.consumed, 4);
+    EXPECT_EQ(lookup("loop", 0, 0).value, 0x9000);
+}
+
+TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
+    EXPECT_EQ(lookup("ABCDEFGHIJKLMNOPQ1", 1, 1).status, LOOKUP_OK);
+    auto again = lookup("ABCDEFGHIJKLMNOPQ2", 1, 2);
+    EXPECT_EQ(again.status, LOOKUP_FAILED);
+    EXPECT_EQ(state.error_count, 1);  // error 8: the same name
+    auto ref = lookup("ABCDEFGHIJKLMNOPXYZ,", 0, 0);
+    EXPECT_EQ(ref.status, LOOKUP_OK);
+    EXPECT_EQ(ref.value, 1);
+    EXPECT_EQ(ref.consumed, 19);  // the cursor passes the whole name
+}
+
+TEST_F(SymbolTable, BucketsByFirstTwoCharacters) {
+    lookup("X", 1, 1);
+    SymbolRecord* one = state.current_symbol;
+    lookup("X1", 1, 2);
+    SymbolRecord* digit = state.current_symbol;
+    lookup("X#1", 1, 3);
+    SymbolRecord* hash = state.current_symbol;
+    lookup("A$B", 1, 4);
+    SymbolRecord* dollar = state.current_symbol;
+    const int row_x = ('X' - 'A') * SYMBOL_BUCKET_COLUMNS;
+    EXPECT_EQ(bucket_of(one), row_x + COLUMN_ONE_CHAR);
+    EXPECT_EQ(bucket_of(digit), row_x + 1);
+    EXPECT_EQ(bucket_of(hash), row_x + COLUMN_HASH);
+    EXPECT_EQ(bucket_of(dollar), COLUMN_DOLLAR);
+    EXPECT_EQ(bucket_second_char(bucket_of(one)), ' ');
+    EXPECT_EQ(bucket_second_char(bucket_of(hash)), '#');
+    EXPECT_EQ(bucket_second_char(bucket_of(dollar)), '$');
+    EXPECT_STREQ(hash->name_tail, "1");
+}
+
+TEST_F(SymbolTable, UnusedUntilReferencedAndReferencedBeforeDefinition) {
+    lookup("FIRST", 1, 300);
+    EXPECT_EQ(state.current_symbol->kind, SYMBOL_LABEL | SYMBOL_UNUSED);
+    lookup("FIRST", 0, 0);
+    EXPECT_EQ(state.current_symbol->kind, SYMBOL_LABEL);
+
+    auto forward = lookup("NEXT", 0, 0x7777);
+    EXPECT_EQ(forward.status, LOOKUP_UNDEFINED);
+    EXPECT_EQ(forward.value, 0x7777);  // a new record leaves the value alone
+    EXPECT_EQ(state.current_symbol->kind, SYMBOL_UNDEFINED);
+    auto again = lookup("NEXT", 0, 0x7777);
+    EXPECT_EQ(again.status, LOOKUP_UNDEFINED);
+    EXPECT_EQ(again.value, 0);
+    EXPECT_EQ(lookup("NEXT", 1, 5, SYMBOL_GLOBAL).status, LOOKUP_OK);
+    EXPECT_EQ(state.current_symbol->kind, SYMBOL_GLOBAL);  // no unused bit
+}
+
+TEST_F(SymbolTable, PagesOfDefinitionsAndCrossedReferences) {
+    state.current_page = 3;
+    lookup("LOW", 1, 0x8000);
+    EXPECT_EQ(state.current_symbol->page, PAGE_MAIN);
+    lookup("HIGH", 1, 0xC000);
+    SymbolRecord* high = state.current_symbol;
+    EXPECT_EQ(high->page, 3);
+    state.disp_offset = 0x100;
+    lookup("SHIFTED", 1, 0x9000);
+    EXPECT_EQ(state.current_symbol->page, PAGE_DISP);
+    state.disp_offset = 0;
+
+    state.current_page = 4;
+    state.location_counter = 0x8000;
+    lookup("HIGH", 0, 0);
+    EXPECT_EQ(high->page, 3);  // referenced from below 0xC000: not crossed
+    state.location_counter = 0xC100;
+    lookup("HIGH", 0, 0);
+    EXPECT_EQ(high->page, PAGE_CROSSED);
+}
+
+TEST_F(SymbolTable, SpecialOperandsAndErrors) {
+    state.line_address = 0x1234;
+    auto dollar = lookup("$", 0, 0);
+    EXPECT_EQ(dollar.status, LOOKUP_OK);
+    EXPECT_EQ(dollar.value, 0x1234);
+
+    struct {
+        const char* text;
+        std::uint8_t define;
+        SymbolKind kind;
+    } failing[] = {
+        {"1ABC", 1, SYMBOL_LABEL},   // 5
+        {"=3", 0, SYMBOL_LABEL},     // 14
+        {"h", 1, SYMBOL_LABEL},      // 16
+        {"R,", 0, SYMBOL_LABEL},     // 16
+        {"1AB", 0, SYMBOL_MACRO},    // 38
+        {"$", 1, SYMBOL_LABEL},      // 5: '$' is no label
+    };
+    for (const auto& f : failing) {
+        auto l = lookup(f.text, f.define, 0, f.kind);
+        EXPECT_EQ(l.status, LOOKUP_FAILED) << f.text;
+        EXPECT_EQ(l.consumed, 0) << f.text;
+    }
+    EXPECT_EQ(state.error_count, 6);
+    for (const char* accepted : {"P", "M", "Z", "AF", "HL"}) EXPECT_EQ(lookup(accepted, 1, 1).status, LOOKUP_OK);
+}
+
+TEST_F(SymbolTable, MacroParametersInsideAnExpansion) {
+    state.in_macro = 1;
+    state.macro_params[2] = 77;
+    state.macro_param_set[2] = 1;
+    auto given = lookup("=2", 0, 0);
+    EXPECT_EQ(given.status, LOOKUP_OK);
+    EXPECT_EQ(given.value, 77);
+    EXPECT_EQ(given.consumed, 2);
+    EXPECT_EQ(lookup("=3", 0, 0).status, LOOKUP_FAILED);  // 37, with the digit
+    EXPECT_EQ(lookup("=X", 0, 0).status, LOOKUP_FAILED);  // 15
+    EXPECT_EQ(state.error_count, 2);
+}
+
+TEST_F(SymbolTable, AMacroCallOfALabelIsRefused) {
+    lookup("PRINT", 1, 5);
+    auto call = lookup("PRINT", 0, 0, SYMBOL_MACRO);
+    EXPECT_EQ(call.status, LOOKUP_FAILED);
+    EXPECT_EQ(state.error_count, 1);  // 17
+    EXPECT_EQ(lookup("UNKNOWN", 0, 0, SYMBOL_MACRO).status, LOOKUP_UNDEFINED);
+}
+
+}  // namespace
