@@ -1,0 +1,148 @@
+// Control lines: source and binary includes, pages, global labels, console
+// messages, the pause, the listing switches and the refused lines.
+#include <gtest/gtest.h>
+
+#include "harness.hpp"
+
+namespace {
+
+using e2e::run;
+using e2e::source;
+
+TEST(ControlLines, IncludesNestAndResumeAtTheRightLine) {
+    auto r = run({{"test.a80", source({"\tNOP", "*F inc1", "\tHALT", "\tBAD1"})},
+                  {"inc1.a80", source({"\tDI", "*F sub/inc2.a80", "\tEI", "\tBAD2"})},
+                  {"sub/inc2.a80", source({"\tEXX", "\tBAD3"})}});
+    // Errors name the file and the line that holds them, in pass 1.
+    EXPECT_EQ(r.error_codes(), (std::vector<int>{19, 19, 19}));
+    const std::string text = r.text();
+    EXPECT_NE(text.find("[/inc2:2] Ошибка (19)"), std::string::npos) << text;
+    EXPECT_NE(text.find("[inc1:4] Ошибка (19)"), std::string::npos) << text;
+    EXPECT_NE(text.find("[test:4] Ошибка (19)"), std::string::npos) << text;
+    EXPECT_NE(r.listing().find("Корневой файл [00]:  test\n"
+                               "Исходный файл [01]:  inc1\n"
+                               "Исходный файл [02]:  /inc2\n"),
+              std::string::npos)
+        << r.listing();
+}
+
+TEST(ControlLines, PassTwoWalksTheSameTexts) {
+    auto r = run({{"test.a80", source({"\tNOP", "*F inc1", "\tHALT"})},
+                  {"inc1.a80", source({"\tDI", "*F inc2", "\tEI"})},
+                  {"inc2.a80", source({"\tEXX"})}});
+    ASSERT_EQ(r.status, 0) << r.text();
+    EXPECT_EQ(e2e::hex(r.file("test.bin")), "00 F3 D9 FB 76");
+    const std::string listing = r.listing();
+    const std::string expected =
+        "00000│00      │00:0001\t\tNOP\n"
+        "     │........│00:0002\t*F inc1\n"
+        "00001│F3      │01:0001\t\tDI\n"
+        "     │........│01:0002\t*F inc2\n"
+        "00002│D9      │02:0001\t\tEXX\n"
+        "     │        │02:0002\t\n"
+        "00003│FB      │01:0003\t\tEI\n"
+        "     │        │01:0004\t\n"
+        "00004│76      │00:0003\t\tHALT\n";
+    EXPECT_NE(listing.find(expected), std::string::npos) << listing;
+}
+
+TEST(ControlLines, BinaryIncludePlacesBytesInBothPasses) {
+    std::string data;
+    for (int i = 0; i < 40; ++i) data += static_cast<char>(i);
+    auto r = run({{"test.a80", source({"\tNOP", "*B data.bin,10,20", "*B data.bin,,3", "*B data.bin,38",
+                                       "*B empty.bin", "*B data.bin,0,2", "\tHALT"})},
+                  {"data.bin", data},
+                  {"empty.bin", ""}});
+    ASSERT_EQ(r.status, 0) << r.text();
+    std::string expected = std::string("\x00", 1) + data.substr(10, 20) + data.substr(0, 3) + data.substr(38) +
+                           data.substr(0, 2) + "\x76";
+    EXPECT_EQ(e2e::hex(r.file("test.bin")), e2e::hex(expected));
+    // The empty file is reported once (pass 1 only reads it) and recorded, so
+    // that the inclusion after it still gets its own length in pass 2.
+    const std::string text = r.text();
+    EXPECT_EQ(text.find("Файл пуст!\n"), text.rfind("Файл пуст!\n"));
+    EXPECT_NE(text.find("Файл пуст!\n"), std::string::npos);
+}
+
+TEST(ControlLines, PagesMapAddressesAboveC000) {
+    // 0xC000 bytes of 0x55 bring the location counter to 0xC000; page 3 then
+    // receives the next bytes, which the flat image (page 0) does not show.
+    auto r = run({{"test.a80", source({"*B fill.bin", "*P3", "*B four.bin", "*P0", "\tNOP"})},
+                  {"fill.bin", std::string(0xC000, '\x55')},
+                  {"four.bin", "\x01\x02\x03\x04"}});
+    ASSERT_EQ(r.status, 0) << r.text();
+    const std::string& bin = r.file("test.bin");
+    ASSERT_EQ(bin.size(), 0xC005u);
+    EXPECT_EQ(e2e::hex(bin.substr(0xC000)), "00 00 00 00 00");
+    EXPECT_EQ(e2e::listed_code(r, 3), "01 02 03 04");  // the listing reads page 3
+}
+
+TEST(ControlLines, GlobalLabelFile) {
+    struct {
+        std::vector<std::string> lines;
+        const char* body;
+    } cases[] = {
+        {{"*G", "START\tNOP", "OTHER\tNOP", "*G", "", "X\tNOP"}, "START\tEQU\t0\n"},
+        {{"*GA", "start\tNOP", "*G", "START\tNOP", "_start\tNOP", "A$B\tNOP", "X\tNOP"},
+         "A$B\tEQU\t3\nSTART\tEQU\t1\nX \tEQU\t4\n_start\tEQU\t2\nstart\tEQU\t0\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble(c.lines);
+        ASSERT_EQ(r.status, 0) << r.text();
+        std::string sym;
+        for (char ch : r.file("test.sym"))
+            if (ch != '\r') sym += ch;
+        EXPECT_EQ(sym, std::string(";*** Global Labels List ***\n\n") + c.body + "\n;**************************\n\n");
+        EXPECT_NE(r.text().find("Cоздан файл глобальных символов [ test.sym ]\n"), std::string::npos);
+        EXPECT_NE(r.file("test.sym").find("\r\n"), std::string::npos);
+    }
+    auto none = e2e::assemble({"START\tNOP"});
+    EXPECT_FALSE(none.has("test.sym"));
+}
+
+TEST(ControlLines, MessageAndPause) {
+    auto r = e2e::assemble({"*H Hello; world\tignored", "*HNo blank", "*S", "\tNOP"});
+    ASSERT_EQ(r.status, 0);
+    const std::string text = r.text();
+    EXPECT_NE(text.find("Hello; world\nNo blank\n[Пауза]\a\r"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Hello"), text.rfind("Hello"));  // pass 1 only
+    // The pause reads one character from standard input.
+    const std::string input = "x";
+    auto piped = e2e::run({{"test.a80", e2e::source({"*S", "\tNOP"})}}, {"test.a80"}, &input);
+    EXPECT_EQ(piped.status, 0);
+}
+
+TEST(ControlLines, RefusedLinesGiveError40) {
+    struct {
+        const char* line;
+        std::vector<int> errors;
+    } cases[] = {
+        {"*l+", {40}},   {"* L+", {40}},  {"*L", {40}},     {"*X", {40}},   {"*P 1", {40}},
+        {"*P20", {40}},  {"*PX", {40}},   {"*P1F", {}},     {"*T 256", {11, 40}}, {"*T", {11, 40}},
+        {"*T X", {11, 40}}, {"*Z80", {40}}, {"*Z", {40}},   {"*O", {40}},   {"*C+", {}},
+        {"*M-", {}},     {"*$ anything", {}},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble({"\tNOP", c.line});
+        EXPECT_EQ(r.error_codes(), c.errors) << c.line;
+    }
+}
+
+TEST(ControlLines, FormatLinesChooseTheObjectFile) {
+    auto hobeta = e2e::assemble({"*T 5", "*$", "\tNOP"});
+    EXPECT_TRUE(hobeta.has("test.$c"));
+    EXPECT_FALSE(hobeta.has("test.bin"));
+    auto tap = e2e::assemble({"*$", "*T 255", "\tNOP"});
+    EXPECT_TRUE(tap.has("test.tap"));
+    // T 256 refuses the flag but still chooses the TAP format.
+    auto refused = e2e::assemble({"*T 256", "\tNOP"});
+    EXPECT_EQ(refused.status, 2);
+}
+
+TEST(ControlLines, ControlLinesInsideAFileAreObeyedInBothPasses) {
+    auto r = run({{"test.a80", source({"*F inc", "\tNOP"})}, {"inc.a80", source({"*T 7"})}});
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(e2e::hex(r.file("test.tap")), "03 00 07 00 07");
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+// The placement directives ORG, DISP, ENDD, ENT and EQU, end to end: the
+// addresses that labels and bytes get, forced evaluation and its error 23,
+// the start address, the failure rows, and the limits of ORG (64 code
+// blocks, the address space starting afresh after each ORG).
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "harness.hpp"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// A small program and the object file it must give (from its last ORG on).
+struct ProgramCase {
+    const char* what;
+    Lines lines;
+    const char* bin;
+};
+
+TEST(Placement, AddressesOfLabelsAndBytes) {
+    const ProgramCase cases[] = {
+        {"a label on an ORG line has the address before the ORG",
+         {"\tORG #8000", "AA\tORG #9000", "BB\tDEFW AA,BB"}, "00 80 00 90"},
+        {"without ORG the program starts at 0", {"\tDEFB 1", "AA\tDEFW AA"}, "01 01 00"},
+        {"ORG may use a label defined earlier", {"BASE\tEQU #8000", "\tORG BASE+2", "HERE\tDEFW HERE"}, "02 80"},
+        {"ORG accepts a comment", {"\tORG #8000 ; code", "\tDEFB 7"}, "07"},
+        {"DISP: labels run at the operand, bytes stay; ENDD ends it",
+         {"\tORG #8000", "\tDISP $+100", "AA\tDEFW AA", "\tENDD", "BB\tDEFW BB"}, "64 80 02 80"},
+        {"$ follows the displaced address",
+         {"\tORG #8000", "\tDISP #6000", "\tDEFW $", "\tDEFB 0", "\tENDD", "\tDEFW $"}, "00 60 00 03 80"},
+        {"a second DISP is computed from the real address of its line",
+         {"\tORG #8000", "\tDISP #6000", "\tDEFB 0", "\tDISP #7000", "AA\tDEFW AA"}, "00 00 70"},
+        {"ORG ends a displaced region", {"\tORG #8000", "\tDISP #6000", "\tORG #8100", "AA\tDEFW AA"}, "00 81"},
+        {"ENDD ignores the text after it", {"\tORG #8000", "\tDISP #6000", "\tENDD 5", "AA\tDEFW AA"}, "00 80"},
+        {"EQU gives the label its operand", {"XX\tEQU #1234", "\tDEFW XX"}, "34 12"},
+        {"a label in its own EQU has the line's address", {"\tORG #8000", "XX\tEQU XX+1", "\tDEFW XX"}, "01 80"},
+        {"EQU with $ in a displaced region",
+         {"\tORG #8000", "\tDISP #6000", "\tDEFB 0", "XX\tequ $", "\tENDD", "\tDEFW XX"}, "00 01 60"},
+        {"EQU may use a label defined earlier", {"AA\tEQU 5", "BB\tEQU AA*2", "\tDEFB AA,BB"}, "05 0A"},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble(c.lines);
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
+        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
+    }
+}
+
+TEST(Placement, EquMarksTheLabelAndKeepsItsKind) {
+    auto r = e2e::assemble({"*G", "XX\tEQU #1234", "YY\tEQU 7", "\tNOP"});
+    ASSERT_EQ(r.status, 0) << r.text();
+    EXPECT_TRUE(std::regex_search(r.listing(), std::regex(R"(XX\s+#1234\s+4660\s+Def in EQU)"))) << r.listing();
+    // XX was marked global before its EQU line: it goes to the label file with its EQU value.
+    const std::string& sym = r.file("test.sym");
+    EXPECT_NE(sym.find("XX\tEQU\t4660\r\n"), std::string::npos) << sym;
+    EXPECT_EQ(sym.find("YY"), std::string::npos) << sym;
+}
+
+struct StartCase {
+    const char* what;
+    Lines lines;
+    const char* start;  // the console's start line, "" when there is none
+};
+
+TEST(Placement, EntSetsTheStartAddress) {
+    const StartCase cases[] = {
+        {"ENT names a label defined further down", {"\tORG #8000", "\tENT GO", "\tNOP", "GO\tNOP"}, "32769"},
+        {"ENT 0 gives no start address, so a later ENT is accepted", {"\tENT 0", "\tENT 5", "\tNOP"}, "5"},
+        {"ENT 0 alone", {"\tENT 0", "\tNOP"}, ""},
+        {"no ENT", {"\tNOP"}, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble(c.lines);
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
+        const std::string line = std::string("\nСтарт: ") + c.start + "\n";
+        if (*c.start)
+            EXPECT_NE(r.text().find(line), std::string::npos) << c.what << "\n" << r.text();
+        else
+            EXPECT_EQ(r.text().find("Старт:"), std::string::npos) << c.what << "\n" << r.text();
+    }
+}
+
+// A failing program: the error codes in the order reported. None of these
+// directives emits a byte; where the failing line must leave the addresses
+// as they were, a probe line checks them: "PP EQU 1/(X-N)" divides by zero
+// (error 30) exactly when X is N.
+struct FailureCase {
+    const char* what;
+    Lines lines;
+    std::vector<int> errors;
+};
+
+TEST(Placement, Failures) {
+    const FailureCase cases[] = {
+        // ORG
+        {"ORG with a label defined further down has no effect",
+         {"\tORG #8000", "\tORG LATER", "PP\tEQU 1/($-#8000)", "LATER\tNOP"}, {23, 30}},
+        {"ORG with a malformed operand", {"\tORG #8000", "\tORG #", "PP\tEQU 1/($-#8000)"}, {24, 12, 30}},
+        {"ORG with an operator missing", {"\tORG 1 2"}, {13, 12}},
+        {"ORG without an operand", {"\tORG"}, {5, 12}},
+        {"ORG whose computation fails", {"\tORG 1/0"}, {30, 23}},
+        // DISP
+        {"DISP with a label defined further down keeps the offset",
+         {"\tORG #8000", "\tDISP #6000", "\tDISP LATER", "PP\tEQU 1/($-#6000)", "LATER\tNOP"}, {23, 30}},
+        {"DISP with a malformed operand", {"\tDISP #"}, {24, 12}},
+        {"DISP whose computation fails", {"\tDISP 5*20000"}, {31, 23}},
+        // ENT: in pass 2 only
+        {"ENT with a label defined nowhere", {"\tNOP", "\tENT NOWHERE"}, {9}},
+        {"ENT with a malformed operand: the evaluator's error only", {"\tENT #"}, {24}},
+        {"ENT whose computation fails: the evaluator's error only", {"\tENT 1/0"}, {30}},
+        {"a second ENT", {"\tENT 5", "\tENT 6"}, {27}},
+        // EQU
+        {"EQU without a label", {"\tEQU 5"}, {28}},
+        {"EQU on a line that begins with a blank", {" EQU 5"}, {28}},
+        {"EQU after a label that is not a name", {"1X\tEQU 5"}, {5, 28}},
+        {"EQU with a label defined further down: the label keeps $",
+         {"\tORG #8000", "XX\tEQU LATER", "PP\tEQU 1/(XX-#8000)", "LATER\tNOP"}, {23, 30}},
+        {"EQU with a malformed operand: the evaluator's error only, the label keeps $",
+         {"\tORG #8000", "XX\tEQU #", "PP\tEQU 1/(XX-#8000)"}, {24, 30}},
+        {"EQU whose computation fails: the label keeps $",
+         {"\tORG #8000", "XX\tEQU 1/0", "PP\tEQU 1/(XX-#8000)"}, {30, 30}},
+        {"EQU on a label defined before changes nothing", {"XX\tEQU 5", "XX\tEQU 7", "PP\tEQU 1/(XX-5)"}, {8, 30}},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble(c.lines);
+        EXPECT_EQ(r.error_codes(), c.errors) << c.what << "\n" << r.text();
+        EXPECT_EQ(r.status, int(c.errors.size())) << c.what;
+        EXPECT_FALSE(r.has("test.bin")) << c.what;
+    }
+}
+
+// The code block table holds 64 blocks: the ORG that would open a 65th ends
+// the run in pass 2.
+TEST(Placement, SixtyFifthOrgIsFatal) {
+    Lines lines;
+    for (int i = 0; i < 64; ++i) lines.push_back("\tORG #8000");
+    lines.push_back("\tDEFB 1");
+    auto full = e2e::assemble(lines);
+    EXPECT_EQ(full.status, 0) << full.text();
+    EXPECT_EQ(e2e::hex(full.file("test.bin")), "01");
+
+    lines.push_back("\tORG #9000");
+    auto over = e2e::assemble(lines);
+    EXPECT_EQ(over.status, 1);
+    EXPECT_EQ(over.error_codes(), std::vector<int>{7});
+    EXPECT_NE(over.text().find("[test:66] Ошибка (7)"), std::string::npos) << over.text();
+    EXPECT_FALSE(over.has("test.bin"));
+}
+
+struct WrapCase {
+    const char* what;
+    Lines lines;
+    int status;
+    const char* bin;  // when status is 0
+};
+
+// Running past 0xFFFF is fatal only within one ORG's stretch of code.
+TEST(Placement, OrgStartsTheAddressSpaceAfresh) {
+    const WrapCase cases[] = {
+        {"the byte at #FFFF, then a new ORG", {"\tORG #FFFF", "\tDEFB 1", "\tORG #8000", "\tDEFB 2,3"}, 0, "02 03"},
+        {"a new ORG after the wrap, to 0", {"\tORG #FFFF", "\tDEFB 1", "\tORG 0", "\tDEFB 2"}, 0, "02"},
+        {"two bytes from #FFFF", {"\tORG #FFFF", "\tDEFB 1,2"}, 1, ""},
+        {"a run of bytes across the top", {"\tORG #FFF0", "\tDEFS 17"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble(c.lines);
+        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.text();
+        if (c.status == 0)
+            EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
+        else
+            EXPECT_EQ(r.error_codes(), std::vector<int>{42}) << c.what;
+    }
+}
+
+}  // namespace

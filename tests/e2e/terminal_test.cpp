@@ -1,0 +1,92 @@
+// On a terminal with a UTF-8 locale the program's own texts are shown in
+// UTF-8 while source bytes pass through unchanged; the key wait after a run
+// with errors happens only on a terminal.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "harness.hpp"
+
+namespace {
+
+struct TerminalRun {
+    int status = -1;
+    std::string screen;
+    bool waited = false;  // the program went quiet until a key came
+};
+
+// Runs orbasm on test.a80 with standard input and output on a new terminal.
+TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& keys) {
+    const std::string dir = std::string(E2E_WORK_DIR) + "/terminal";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/test.a80", std::ios::binary) << source_bytes;
+
+    TerminalRun result;
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
+    const std::string slave_name = ptsname(master);
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        int slave = open(slave_name.c_str(), O_RDWR);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (chdir(dir.c_str()) != 0) _exit(127);
+        setenv("LC_ALL", "C.UTF-8", 1);
+        execl(ORBASM_PATH, ORBASM_PATH, "test.a80", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    bool keys_sent = false;
+    for (;;) {
+        pollfd fd = {master, POLLIN, 0};
+        int ready = poll(&fd, 1, keys_sent ? 5000 : 500);
+        if (ready == 0 && !keys_sent) {  // quiet: the program waits for a key
+            ssize_t ignored = write(master, keys.data(), keys.size());
+            (void)ignored;
+            keys_sent = true;
+            continue;
+        }
+        if (ready <= 0) break;
+        char buffer[4096];
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        result.screen.append(buffer, static_cast<std::size_t>(n));
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    close(master);
+    result.waited = keys_sent;
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    return result;
+}
+
+TEST(Terminal, OwnTextsInUtf8AndSourceBytesUnchanged) {
+    // A comment with the CP866 bytes of "Ж" (0x86) stays a raw byte in the echo.
+    auto r = run_on_terminal("\tNOP 1 ;\x86\r\n", "k");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.screen.find("\tNOP ▓1 ;\x86"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Ошибка (20): Команда не должна иметь операндов"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("Проход:01   Ошибок:01"), std::string::npos);
+    // It waited for the key and read it without echo.
+    EXPECT_TRUE(r.waited);
+    EXPECT_EQ(r.screen.find('k'), std::string::npos);
+}
+
+TEST(Terminal, CleanRunDoesNotWait) {
+    auto r = run_on_terminal("\tNOP\r\n", "");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_FALSE(r.waited);
+    EXPECT_NE(r.screen.find("Формат объектного кода: двоичный"), std::string::npos) << r.screen;
+}
+
+}  // namespace
