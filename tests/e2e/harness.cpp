@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -119,10 +118,14 @@ std::string RunResult::listing(const std::string& name) const {
 
 std::vector<int> RunResult::error_codes() const {
     std::vector<int> codes;
-    static const std::regex pattern(R"(\] Ошибка \((\d+)\): )");
-    std::string decoded = text();
-    for (std::sregex_iterator it(decoded.begin(), decoded.end(), pattern), end; it != end; ++it)
-        codes.push_back(std::stoi((*it)[1]));
+    static const std::string marker = "] Ошибка (";
+    const std::string decoded = text();
+    for (std::size_t at = decoded.find(marker); at != std::string::npos; at = decoded.find(marker, at + 1)) {
+        std::size_t digits = at + marker.size();
+        std::size_t end = decoded.find("): ", digits);
+        if (end == std::string::npos || end == digits || end - digits > 2) continue;
+        codes.push_back(std::stoi(decoded.substr(digits, end - digits)));
+    }
     return codes;
 }
 
