@@ -1,14 +1,197 @@
 #include "encode/jumps.hpp"
 
-#include "encode/mnemonic_table.hpp"
+#include "driver/assembly_state.hpp"
+#include "encode/operand_forms.hpp"
+#include "output/object_memory.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/expression.hpp"
 
 namespace orbasm {
+namespace {
 
-std::int16_t handle_jp() { return handle_unavailable(); }
-std::int16_t handle_call() { return handle_unavailable(); }
-std::int16_t handle_ret() { return handle_unavailable(); }
-std::int16_t handle_jr() { return handle_unavailable(); }
-std::int16_t handle_djnz() { return handle_unavailable(); }
-std::int16_t handle_rst() { return handle_unavailable(); }
+inline constexpr std::uint8_t OPCODE_JP = 0xC3;
+inline constexpr std::uint8_t OPCODE_JP_CC = 0xC2;  // + condition field
+inline constexpr std::uint8_t OPCODE_CALL = 0xCD;
+inline constexpr std::uint8_t OPCODE_CALL_CC = 0xC4;  // + condition field
+inline constexpr std::uint8_t OPCODE_RET = 0xC9;
+inline constexpr std::uint8_t OPCODE_RET_CC = 0xC0;  // + condition field
+inline constexpr std::uint8_t OPCODE_JP_INDIRECT = 0xE9;
+inline constexpr std::uint8_t OPCODE_JR = 0x18;
+inline constexpr std::uint8_t OPCODE_JR_NZ = 0x20;
+inline constexpr std::uint8_t OPCODE_JR_Z = 0x28;
+inline constexpr std::uint8_t OPCODE_JR_NC = 0x30;
+inline constexpr std::uint8_t OPCODE_JR_C = 0x38;
+inline constexpr std::uint8_t OPCODE_DJNZ = 0x10;
+inline constexpr std::uint8_t OPCODE_RST = 0xC7;  // + restart address
+
+// JP nn, JP cc,nn, CALL nn and CALL cc,nn: the opcode, then the address.
+std::int16_t absolute_transfer(std::uint8_t opcode, std::uint8_t conditional_base) {
+    skip_blanks();
+    const std::uint8_t condition = parse_condition();
+    if (condition == NO_CONDITION) {
+        emit_byte(opcode);
+    } else {
+        if (skip_to_next_operand() != 0) {
+            report_error(ERROR_NO_SEPARATOR);
+            return -1;
+        }
+        emit_byte(static_cast<std::uint8_t>(conditional_base + condition));
+    }
+    std::uint16_t address = 0;
+    if (evaluate_expression(address) == EVAL_BAD) {
+        report_error(ERROR_BAD_EXPRESSION);
+        return -1;
+    }
+    emit_word(address);
+    // A comma after a lone operand: the word before it was meant as a
+    // condition but names none.
+    if (condition == NO_CONDITION && skip_to_next_operand() == 0) {
+        report_error(ERROR_BAD_CONDITION);
+        return -1;
+    }
+    return 0;
+}
+
+// The JR and DJNZ offset to the target at the cursor, measured from the
+// run-time address after the two bytes; 0 when the target is not known yet.
+// Returns -1 when an error has been reported and nothing is to be emitted.
+std::int16_t relative_offset(std::int16_t& offset) {
+    const std::uint16_t next = static_cast<std::uint16_t>(state.line_address + state.disp_offset + 2);
+    // After an arithmetic error the target keeps this value: offset 0.
+    std::uint16_t target = next;
+    const std::int16_t status = evaluate_expression(target);
+    if (status == EVAL_BAD) {
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    // Modulo 65536 and read as signed: a jump across 0xFFFF goes the short way.
+    offset = status == EVAL_UNDEFINED ? 0 : static_cast<std::int16_t>(static_cast<std::uint16_t>(target - next));
+    if (offset < -128 || offset > 127) {
+        report_error(ERROR_JUMP_TOO_FAR);
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// handle_jp: JP nn, JP cc,nn, JP (HL), JP (IX), JP (IY) — absolute jump, "JP NZ,LOOP"
+std::int16_t handle_jp() {
+    skip_blanks();
+    if (*state.source_cursor != '(') return absolute_transfer(OPCODE_JP, OPCODE_JP_CC);
+    ++state.source_cursor;
+    skip_blanks();
+    const char first = to_upper(state.source_cursor[0]);
+    const char second = to_upper(state.source_cursor[1]);
+    if (first == 'H') {
+        if (second != 'L') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+    } else if (first == 'I') {
+        if (second != 'X' && second != 'Y') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        emit_byte(second == 'X' ? PREFIX_IX : PREFIX_IY);
+    } else {
+        report_operand_error();
+        return -1;
+    }
+    emit_byte(OPCODE_JP_INDIRECT);
+    // The register forms take no displacement: (IX+0) lacks its ')' here.
+    state.source_cursor += 2;
+    skip_blanks();
+    if (*state.source_cursor != ')') {
+        report_error(ERROR_NO_CLOSING_BRACKET);
+        return -1;
+    }
+    return 0;
+}
+
+// handle_call: CALL nn, CALL cc,nn — subroutine call, "CALL Z,PRINT"
+std::int16_t handle_call() { return absolute_transfer(OPCODE_CALL, OPCODE_CALL_CC); }
+
+// handle_ret: RET, RET cc — return, "RET NC"
+std::int16_t handle_ret() {
+    skip_blanks();
+    if (is_end_char(*state.source_cursor)) {
+        emit_byte(OPCODE_RET);
+        return 0;
+    }
+    const std::uint8_t condition = parse_condition();
+    if (condition == NO_CONDITION) {
+        report_error(ERROR_BAD_CONDITION);
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>(OPCODE_RET_CC + condition));
+    return 0;
+}
+
+// handle_jr: JR e, JR cc,e with NZ, Z, NC, C — relative jump, "JR NZ,LOOP"
+std::int16_t handle_jr() {
+    skip_blanks();
+    const char* p = state.source_cursor;
+    std::uint8_t opcode = OPCODE_JR;
+    int length = 1;
+    switch (to_upper(p[0])) {
+        case 'C': opcode = OPCODE_JR_C; break;
+        case 'Z': opcode = OPCODE_JR_Z; break;
+        case 'N':
+            length = 2;
+            if (to_upper(p[1]) == 'C')
+                opcode = OPCODE_JR_NC;
+            else if (to_upper(p[1]) == 'Z')
+                opcode = OPCODE_JR_NZ;
+            break;
+        default: break;
+    }
+    // A name character after the letters makes the word a label (CALC, NZERO).
+    if (opcode != OPCODE_JR && is_name_char(p[length])) opcode = OPCODE_JR;
+    const bool conditional = opcode != OPCODE_JR;
+    if (conditional && skip_to_next_operand() != 0) {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    std::int16_t offset = 0;
+    if (relative_offset(offset) != 0) return -1;
+    emit_byte(opcode);
+    emit_byte(static_cast<std::uint8_t>(offset));
+    // PO, PE, P and M are no JR conditions: "JR PO,LOOP" ends up here.
+    if (!conditional && skip_to_next_operand() == 0) {
+        report_error(ERROR_BAD_CONDITION);
+        return -1;
+    }
+    return 0;
+}
+
+// handle_djnz: DJNZ e — relative decrement-and-jump, "DJNZ LOOP"
+std::int16_t handle_djnz() {
+    skip_blanks();
+    std::int16_t offset = 0;
+    if (relative_offset(offset) != 0) return -1;
+    emit_byte(OPCODE_DJNZ);
+    emit_byte(static_cast<std::uint8_t>(offset));
+    return 0;
+}
+
+// handle_rst: RST p with p one of 0, 8, ... #38 as a constant — restart, "RST #38"
+std::int16_t handle_rst() {
+    skip_blanks();
+    // A constant only, read in both passes: no labels, no operators.
+    std::uint16_t address = 0;
+    if (parse_primary(address) != PRIMARY_OK) {
+        report_operand_error();
+        return -1;
+    }
+    skip_blanks();
+    if (!is_end_char(*state.source_cursor) || address > 0x38 || address % 8 != 0) {
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>(OPCODE_RST + address));
+    return 0;
+}
 
 }  // namespace orbasm

@@ -1,9 +1,281 @@
 #include "encode/loads.hpp"
 
-#include "encode/mnemonic_table.hpp"
+#include "driver/assembly_state.hpp"
+#include "encode/operand_forms.hpp"
+#include "output/object_memory.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/expression.hpp"
 
 namespace orbasm {
+namespace {
 
-std::int16_t handle_ld() { return handle_unavailable(); }
+// Register pairs as LD names them; IX and IY use HL's opcodes after a prefix.
+enum Pair : std::uint8_t { PAIR_BC, PAIR_DE, PAIR_HL, PAIR_IX, PAIR_IY, PAIR_SP, PAIR_NONE };
+
+// The pair named by two upper-case letters.
+Pair pair_of(char first, char second) {
+    switch (first) {
+        case 'B': return second == 'C' ? PAIR_BC : PAIR_NONE;
+        case 'D': return second == 'E' ? PAIR_DE : PAIR_NONE;
+        case 'H': return second == 'L' ? PAIR_HL : PAIR_NONE;
+        case 'S': return second == 'P' ? PAIR_SP : PAIR_NONE;
+        case 'I': return second == 'X' ? PAIR_IX : second == 'Y' ? PAIR_IY : PAIR_NONE;
+        default: return PAIR_NONE;
+    }
+}
+
+// The pair whose two letters stand at the cursor, whatever follows them.
+Pair pair_at_cursor() {
+    const char first = to_upper(state.source_cursor[0]);
+    if (is_end_char(first)) return PAIR_NONE;  // the second byte may lie past the line
+    return pair_of(first, to_upper(state.source_cursor[1]));
+}
+
+inline std::uint8_t index_prefix(Pair pair) { return pair == PAIR_IX ? PREFIX_IX : PREFIX_IY; }
+
+// Moves past the two letters of a pair name and the blanks after them and
+// requires the ')' that closes it.
+std::int16_t close_pair_bracket() {
+    state.source_cursor += 2;
+    skip_blanks();
+    if (*state.source_cursor != ')') {
+        report_error(ERROR_NO_CLOSING_BRACKET);
+        return -1;
+    }
+    return 0;
+}
+
+// The address or value at the cursor, emitted as a word.
+std::int16_t emit_word_operand() {
+    std::uint16_t value = 0;
+    if (evaluate_expression(value) == EVAL_BAD) {
+        report_error(ERROR_BAD_EXPRESSION);
+        return -1;
+    }
+    emit_word(value);
+    return 0;
+}
+
+// LD A,(...): the memory source of A, the cursor on the '('.
+std::int16_t load_a_from_memory() {
+    char* bracket = state.source_cursor;
+    ++state.source_cursor;
+    skip_blanks();
+    const Pair pair = pair_at_cursor();
+    // Two pair letters followed by a name character begin a label (BCD, IXTAB).
+    if (pair != PAIR_NONE && pair != PAIR_SP && !is_name_char(state.source_cursor[2])) {
+        if (pair == PAIR_IX || pair == PAIR_IY) {
+            state.source_cursor = bracket;
+            return encode_r8_operand(0x78);  // LD A,(IX+d) / LD A,(IY+d)
+        }
+        if (close_pair_bracket() != 0) return -1;
+        emit_byte(pair == PAIR_BC ? 0x0A : pair == PAIR_DE ? 0x1A : 0x7E);
+        return 0;
+    }
+    // LD A,(nn); the closing ')' is not required.
+    std::uint16_t address = 0;
+    if (evaluate_expression(address) == EVAL_BAD) {
+        report_error(ERROR_BAD_EXPRESSION);
+        return -1;
+    }
+    emit_byte(0x3A);
+    emit_word(address);
+    return 0;
+}
+
+// LD r,s with a one-letter destination (its letter upper-cased, the cursor after it).
+std::int16_t load_single(char destination) {
+    if (skip_blanks() != ',') {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    ++state.source_cursor;
+    skip_blanks();
+    const char* source = state.source_cursor;
+    const char first = to_upper(source[0]);
+    const bool lone_letter = !is_end_char(first) && is_end_char(source[1]);
+    if (destination == 'I' || destination == 'R') {
+        if (first != 'A' || !lone_letter) {
+            report_operand_error();
+            return -1;
+        }
+        emit_byte(0xED);
+        emit_byte(destination == 'I' ? 0x47 : 0x4F);
+        return 0;
+    }
+    if (destination == 'A' && lone_letter && (first == 'I' || first == 'R')) {
+        emit_byte(0xED);
+        emit_byte(first == 'I' ? 0x57 : 0x5F);
+        return 0;
+    }
+    const std::uint8_t code = register_code(destination);
+    if (code == NO_REGISTER) {
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    if (destination == 'A' && first == '(') return load_a_from_memory();
+    // LD r,r', LD r,n, LD r,(HL), LD r,(IX+d), LD r,(IY+d).
+    return encode_r8_operand(static_cast<std::uint8_t>(0x40 + 8 * code));
+}
+
+// LD pair,s (the two letters upper-cased, the cursor on the second).
+std::int16_t load_pair(char first, char second) {
+    ++state.source_cursor;
+    if (skip_blanks() != ',') {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    ++state.source_cursor;
+    skip_blanks();
+    const Pair pair = pair_of(first, second);
+    if (pair == PAIR_NONE) {
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    const bool from_memory = *state.source_cursor == '(';
+    if (pair == PAIR_SP) {
+        if (from_memory) {
+            emit_byte(0xED);
+            emit_byte(0x7B);  // LD SP,(nn)
+        } else {
+            const Pair source = pair_at_cursor();
+            if (source == PAIR_HL || source == PAIR_IX || source == PAIR_IY) {
+                if (is_name_char(state.source_cursor[2])) {
+                    report_operand_error();
+                    return -1;
+                }
+                if (source != PAIR_HL) emit_byte(index_prefix(source));
+                emit_byte(0xF9);  // LD SP,HL / LD SP,IX / LD SP,IY
+                return 0;
+            }
+            emit_byte(0x31);  // LD SP,nn
+        }
+    } else {
+        if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(pair));
+        if (from_memory) {
+            // HL (and IX, IY) load from memory with the one-byte opcode 2A.
+            if (pair == PAIR_BC || pair == PAIR_DE) emit_byte(0xED);
+            emit_byte(pair == PAIR_BC ? 0x4B : pair == PAIR_DE ? 0x5B : 0x2A);
+        } else {
+            emit_byte(pair == PAIR_BC ? 0x01 : pair == PAIR_DE ? 0x11 : 0x21);
+        }
+    }
+    if (from_memory) {
+        ++state.source_cursor;
+        skip_blanks();
+    }
+    // No ')' is required after a memory operand.
+    return emit_word_operand();
+}
+
+// LD (...),s: the cursor on the '(' of the destination.
+std::int16_t load_to_memory() {
+    ++state.source_cursor;
+    skip_blanks();
+    // Two pair letters followed by a name character begin an address (BCD).
+    Pair pair = pair_at_cursor();
+    if (pair == PAIR_SP || (pair != PAIR_NONE && is_name_char(state.source_cursor[2]))) pair = PAIR_NONE;
+
+    if (pair == PAIR_BC || pair == PAIR_DE) {
+        emit_byte(pair == PAIR_BC ? 0x02 : 0x12);
+        if (close_pair_bracket() != 0) return -1;
+        if (skip_to_next_operand() != 0) {
+            report_error(ERROR_NO_SEPARATOR);
+            return -1;
+        }
+        // Only A is stored through (BC) and (DE).
+        if (to_upper(state.source_cursor[0]) != 'A' || !is_end_char(state.source_cursor[1])) {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        return 0;
+    }
+    if (pair == PAIR_HL) {
+        if (close_pair_bracket() != 0) return -1;
+        if (skip_to_next_operand() != 0) {
+            report_error(ERROR_NO_SEPARATOR);
+            return -1;
+        }
+        if (*state.source_cursor == '(') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        return encode_r8_operand(0x70);  // LD (HL),r / LD (HL),n
+    }
+    if (pair == PAIR_IX || pair == PAIR_IY) {
+        emit_byte(index_prefix(pair));
+        state.source_cursor += 2;
+        if (parse_index_displacement(state.index_displacement) != 0) {
+            report_error(ERROR_BAD_INDEX_ADDRESSING);
+            return -1;
+        }
+        if (skip_to_next_operand() != 0) {
+            report_error(ERROR_NO_SEPARATOR);
+            return -1;
+        }
+        if (*state.source_cursor == '(') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        // The displacement goes between the opcode and an immediate byte.
+        state.displacement_pending = 1;
+        const std::int16_t status = encode_r8_operand(0x70);
+        state.displacement_pending = 0;
+        return status;
+    }
+
+    // LD (nn),s
+    std::uint16_t address = 0;
+    if (evaluate_expression(address) == EVAL_BAD) {
+        report_error(ERROR_BAD_EXPRESSION);
+        return -1;
+    }
+    // Pass 1 has not read the expression, so the ')' can be looked for only now.
+    if (state.pass_number == 2 && skip_blanks() != ')') {
+        report_error(ERROR_NO_CLOSING_BRACKET);
+        return -1;
+    }
+    if (skip_to_next_operand() != 0) {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    const char* source = state.source_cursor;
+    if (to_upper(source[0]) == 'A' && is_end_char(source[1])) {
+        emit_byte(0x32);
+        emit_word(address);
+        return 0;
+    }
+    if (is_end_char(source[0]) || is_end_char(source[1]) || !is_end_char(source[2])) {
+        report_operand_error();
+        return -1;
+    }
+    switch (pair_of(to_upper(source[0]), to_upper(source[1]))) {
+        case PAIR_BC: emit_byte(0xED); emit_byte(0x43); break;
+        case PAIR_DE: emit_byte(0xED); emit_byte(0x53); break;
+        case PAIR_SP: emit_byte(0xED); emit_byte(0x73); break;
+        case PAIR_HL: emit_byte(0x22); break;
+        case PAIR_IX: emit_byte(PREFIX_IX); emit_byte(0x22); break;
+        case PAIR_IY: emit_byte(PREFIX_IY); emit_byte(0x22); break;
+        default: report_error(ERROR_BAD_OPERAND); return -1;
+    }
+    emit_word(address);
+    return 0;
+}
+
+}  // namespace
+
+// handle_ld: LD dst,src — every 8-bit, 16-bit, I/R and memory load, "LD A,(IX+5)"
+std::int16_t handle_ld() {
+    if (skip_blanks() == '(') return load_to_memory();
+    const char first = to_upper(*state.source_cursor);
+    if (!is_name_char(first)) {
+        report_operand_error();
+        return -1;
+    }
+    ++state.source_cursor;
+    if (is_name_char(*state.source_cursor)) return load_pair(first, to_upper(*state.source_cursor));
+    return load_single(first);
+}
 
 }  // namespace orbasm
