@@ -1,14 +1,115 @@
-// IMPLEMENTER: your brief had two placeholders; read /work/main/.brief/directives.md first (delete this line).
 #include "directives/placement.hpp"
 
-#include "encode/mnemonic_table.hpp"
+#include "driver/assembly_state.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/expression.hpp"
+#include "scan/symbol_table.hpp"
 
 namespace orbasm {
+namespace {
 
-std::int16_t handle_org() { return handle_unavailable(); }
-std::int16_t handle_disp() { return handle_unavailable(); }
-std::int16_t handle_endd() { return handle_unavailable(); }
-std::int16_t handle_ent() { return handle_unavailable(); }
-std::int16_t handle_equ() { return handle_unavailable(); }
+// The operand of ORG or DISP, computed in both passes: a malformed operand
+// is error 12, one that uses a label not defined yet (or whose computation
+// failed) error 23.
+std::int16_t placement_operand(std::uint16_t& value) {
+    skip_blanks();
+    const std::int16_t status = evaluate_forced(value);
+    if (status == EVAL_OK) return 0;
+    report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
+    return -1;
+}
+
+}  // namespace
+
+// handle_org: ORG nn — a new assembly address and, in pass 2, a new code block, "ORG #8000"
+std::int16_t handle_org() {
+    // The pass is taken before the forced evaluation sets it to 2 for a moment.
+    const bool second_pass = state.pass_number == 2;
+    if (second_pass && state.block_count != -1) {
+        const auto open = static_cast<std::size_t>(state.block_count);
+        state.block_length[open] = static_cast<std::uint16_t>(state.location_counter - state.block_start[open]);
+    }
+    std::uint16_t value = 0;
+    if (placement_operand(value) != 0) return -1;
+    // The code block table is full: a 65th block has nowhere to go.
+    if (second_pass && state.block_count + 1 >= MAX_CODE_BLOCKS) fatal_error(ERROR_OUT_OF_MEMORY);
+
+    state.line_address = value;
+    state.location_counter = value;
+    state.org_address = value;
+    state.disp_offset = 0;
+    // The address space starts afresh: only running past 0xFFFF after this ORG counts.
+    state.wrapped_since_org = false;
+    if (second_pass) {
+        ++state.block_count;
+        const auto opened = static_cast<std::size_t>(state.block_count);
+        state.block_start[opened] = value;
+        state.block_page[opened] = state.current_page;
+    }
+    return 0;
+}
+
+// handle_disp: DISP nn — the following code runs at nn, though it is stored here, "DISP #6000"
+std::int16_t handle_disp() {
+    std::uint16_t value = 0;
+    if (placement_operand(value) != 0) return -1;
+    state.disp_offset = static_cast<std::uint16_t>(value - state.line_address);
+    return 0;
+}
+
+// handle_endd: ENDD — the end of a displaced region, "ENDD"
+std::int16_t handle_endd() {
+    state.disp_offset = 0;
+    return 0;
+}
+
+// handle_ent: ENT nn — the start address of the program, "ENT START"
+std::int16_t handle_ent() {
+    // Computed in pass 2 only, so it may name a label defined further down.
+    if (state.pass_number == 1) return 0;
+    skip_blanks();
+    std::uint16_t value = 0;
+    const std::int16_t status = evaluate_expression(value);
+    if (status == EVAL_BAD || status == EVAL_FAILED) return -1;
+    if (status == EVAL_UNDEFINED) {
+        report_error(ERROR_LABEL_UNDEFINED);
+        return -1;
+    }
+    // ENT 0 gives no start address, so a later ENT is still accepted.
+    if (state.start_address != 0) {
+        report_error(ERROR_SECOND_ENT);
+        return -1;
+    }
+    state.start_address = value;
+    return 0;
+}
+
+// handle_equ: LABEL EQU nn — the line's label takes the value nn instead of $, "SCREEN EQU #4000"
+std::int16_t handle_equ() {
+    // The value was fixed in pass 1; labels are not defined again in pass 2.
+    if (state.pass_number == 2) return 0;
+    skip_blanks();
+    const char first = *state.line_start;
+    if (!is_letter(first) && first != '_') {
+        report_error(ERROR_NO_LABEL);
+        return -1;
+    }
+    // When the line's label could not be defined (it existed already, say),
+    // current_symbol is some other record, which must stay as it is.
+    SymbolRecord* record = state.label_defined ? state.current_symbol : nullptr;
+    std::uint16_t value = 0;
+    const std::int16_t status = evaluate_forced(value);
+    if (status == EVAL_UNDEFINED) {
+        report_error(ERROR_DEFINED_LATER);
+        return -1;
+    }
+    if (status != EVAL_OK) return -1;
+    if (record != nullptr) {
+        record->page = PAGE_EQU;
+        record->value = value;
+    }
+    return 0;
+}
 
 }  // namespace orbasm

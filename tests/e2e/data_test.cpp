@@ -15,9 +15,9 @@ struct DataCase {
     const char* bytes;
 };
 
-// One program: each row is a line and its bytes. The last line's label
-// must be the program's length, so a line that counted other bytes in
-// pass 1 than it stored in pass 2 shows up.
+// One program: each row is a line and its bytes. After each row a line
+// "ATn DEFW ATn" stores its own label, which pass 1 gave it: a row that
+// counted other bytes in pass 1 than it stored in pass 2 shows up there.
 const DataCase DATA[] = {
     // DEFB
     {"\tDEFB 255", "FF"},
@@ -27,7 +27,7 @@ const DataCase DATA[] = {
     {"\tDEFB #10+1,%101", "11 05"},
     {"\tDEFB \"A\"", "41"},
     {"\tDEFB \",\",1", "2C 01"},  // the comma inside the quotes separates nothing
-    {"\tDEFB \";\",\"\"\"", "3B 22"},
+    {"\tDEFB \";\",\"\"\"", "3B 22"},  // nor does the ";" start a comment
     {"\tDEFB 1,", "01"},
     {"\tDEFB 7 ; comment, 8", "07"},
     {"\tDEFB", ""},
@@ -55,22 +55,25 @@ const DataCase DATA[] = {
 TEST(Data, EveryOperandForm) {
     Lines lines{"\tORG 0"};
     std::string expected;
-    for (const auto& c : DATA) {
-        lines.push_back(c.line);
-        if (*c.bytes) expected += (expected.empty() ? "" : " ") + std::string(c.bytes);
+    std::size_t offset = 0;
+    auto append = [&](const std::string& bytes) {
+        if (bytes.empty()) return;
+        expected += (expected.empty() ? "" : " ") + bytes;
+        offset += (bytes.size() + 1) / 3;
+    };
+    for (std::size_t i = 0; i < std::size(DATA); ++i) {
+        lines.push_back(DATA[i].line);
+        lines.push_back("AT" + std::to_string(i) + "\tDEFW AT" + std::to_string(i));
+        append(DATA[i].bytes);
+        append(e2e::hex(std::string{char(offset & 0xFF), char(offset >> 8)}));
     }
-    lines.push_back("LENGTH\tDEFW LENGTH");
     auto r = e2e::assemble(lines);
     ASSERT_EQ(r.status, 0) << r.text();
-    const std::string& bin = r.file("test.bin");
-    ASSERT_GE(bin.size(), 2u);
-    EXPECT_EQ(e2e::hex(bin.substr(0, bin.size() - 2)), expected);
-    const std::size_t length = bin.size() - 2;
-    EXPECT_EQ(e2e::hex(bin.substr(length)), e2e::hex(std::string{char(length & 0xFF), char(length >> 8)}));
+    EXPECT_EQ(e2e::hex(r.file("test.bin")), expected);
     for (std::size_t i = 0; i < std::size(DATA); ++i) {
         std::string listed = DATA[i].bytes;
         if (listed.size() > 11) listed.resize(11);  // the listing shows 4 bytes
-        EXPECT_EQ(e2e::listed_code(r, int(i) + 2), listed) << DATA[i].line;
+        EXPECT_EQ(e2e::listed_code(r, int(2 * i) + 2), listed) << DATA[i].line;
     }
 }
 
@@ -117,9 +120,9 @@ TEST(Data, DefrBytes) {
 
 // A failing line: the error codes in the order reported and the bytes it
 // left emitted, read from the listing when the error arises in pass 2. An
-// error of pass 1 ends the run before pass 2; there a probe line checks the
-// address after the failing line: "PP EQU 1/($-N)" divides by zero (error
-// 30) exactly when $ is N.
+// error of pass 1 ends the run before pass 2; there probe lines check the
+// address after the failing line: "DIFF EQU $-N" and "PROBE EQU 1/DIFF"
+// divide by zero (error 30) exactly when $ is N ("PROBE EQU 1/$" when N is 0).
 struct FailureCase {
     const char* what;
     Lines lines;
@@ -144,15 +147,15 @@ TEST(Data, Failures) {
         // DEFM: the same in both passes, so reported in pass 1
         {"DEFM without an operand", {"\tDEFM"}, {2}, 0, ""},
         {"DEFM with only a comment", {"\tDEFM ; text"}, {2}, 0, ""},
-        {"DEFM without quotes", {"\tDEFM AB", "PP\tEQU 1/$"}, {22, 30}, 0, ""},
-        {"DEFM without the closing quote keeps the bytes read", {"\tDEFM \"AB", "PP\tEQU 1/($-2)"}, {22, 30}, 0, ""},
+        {"DEFM without quotes", {"\tDEFM AB", "PROBE\tEQU 1/$"}, {22, 30}, 0, ""},
+        {"DEFM without the closing quote keeps the bytes read", {"\tDEFM \"AB", "DIFF\tEQU $-2", "PROBE\tEQU 1/DIFF"}, {22, 30}, 0, ""},
         // DEFS
         {"a fill above 255 fills with 0", {"\tDEFS 3,256"}, {11}, 1, "00 00 00"},
         {"a negative fill is out of range too", {"\tDEFS 3,-1"}, {11}, 1, "FF FF FF"},
         {"a malformed fill: the evaluator's error, fill 0", {"\tDEFS 2,#"}, {24}, 1, "00 00"},
         {"text after the fill", {"\tDEFS 3,1 2"}, {13}, 1, "00 00 00"},
         {"a count with a label defined further down emits nothing",
-         {"\tDEFS LATER", "PP\tEQU 1/$", "LATER\tNOP"}, {23, 30}, 0, ""},
+         {"\tDEFS LATER", "PROBE\tEQU 1/$", "LATER\tNOP"}, {23, 30}, 0, ""},
         {"a malformed count", {"\tDEFS #"}, {24, 12}, 0, ""},
         {"text after the count", {"\tDEFS 3 2"}, {13, 12}, 0, ""},
         {"a count whose computation fails", {"\tDEFS 1/0"}, {30, 23}, 0, ""},
@@ -160,7 +163,7 @@ TEST(Data, Failures) {
         {"pass 1 stays pass 1", {"\tDEFS LATER", "\tENT 5", "\tENT 6", "LATER\tNOP"}, {23}, 0, ""},
         // DEFR
         {"DEFR with a label defined further down emits nothing",
-         {"\tDEFR LATER", "PP\tEQU 1/$", "LATER\tNOP"}, {23, 30}, 0, ""},
+         {"\tDEFR LATER", "PROBE\tEQU 1/$", "LATER\tNOP"}, {23, 30}, 0, ""},
         {"DEFR with a malformed count", {"\tDEFR #"}, {24, 12}, 0, ""},
         {"DEFR with a count whose computation fails", {"\tDEFR 1/0"}, {30, 23}, 0, ""},
     };
@@ -172,8 +175,11 @@ TEST(Data, Failures) {
         const std::string listed = e2e::listed_code(r, c.line);
         const std::string expected = c.bytes;
         ASSERT_EQ(listed.size(), expected.size()) << c.what << ": " << listed;
-        for (std::size_t i = 0; i < expected.size(); ++i)
-            if (expected[i] != '?') EXPECT_EQ(listed[i], expected[i]) << c.what << ": " << listed;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            if (expected[i] != '?') {
+                EXPECT_EQ(listed[i], expected[i]) << c.what << ": " << listed;
+            }
+        }
     }
 }
 

@@ -74,17 +74,19 @@ TEST(Placement, EntSetsTheStartAddress) {
         auto r = e2e::assemble(c.lines);
         ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
         const std::string line = std::string("\nСтарт: ") + c.start + "\n";
-        if (*c.start)
+        if (*c.start) {
             EXPECT_NE(r.text().find(line), std::string::npos) << c.what << "\n" << r.text();
-        else
+        } else {
             EXPECT_EQ(r.text().find("Старт:"), std::string::npos) << c.what << "\n" << r.text();
+        }
     }
 }
 
 // A failing program: the error codes in the order reported. None of these
 // directives emits a byte; where the failing line must leave the addresses
-// as they were, a probe line checks them: "PP EQU 1/(X-N)" divides by zero
-// (error 30) exactly when X is N.
+// as they were, two probe lines check a value X: "DIFF EQU X-N" and
+// "PROBE EQU 1/DIFF" divide by zero (error 30) exactly when X is N
+// (expressions have no parentheses).
 struct FailureCase {
     const char* what;
     Lines lines;
@@ -95,14 +97,14 @@ TEST(Placement, Failures) {
     const FailureCase cases[] = {
         // ORG
         {"ORG with a label defined further down has no effect",
-         {"\tORG #8000", "\tORG LATER", "PP\tEQU 1/($-#8000)", "LATER\tNOP"}, {23, 30}},
-        {"ORG with a malformed operand", {"\tORG #8000", "\tORG #", "PP\tEQU 1/($-#8000)"}, {24, 12, 30}},
+         {"\tORG #8000", "\tORG LATER", "DIFF\tEQU $-#8000", "PROBE\tEQU 1/DIFF", "LATER\tNOP"}, {23, 30}},
+        {"ORG with a malformed operand", {"\tORG #8000", "\tORG #", "DIFF\tEQU $-#8000", "PROBE\tEQU 1/DIFF"}, {24, 12, 30}},
         {"ORG with an operator missing", {"\tORG 1 2"}, {13, 12}},
         {"ORG without an operand", {"\tORG"}, {5, 12}},
         {"ORG whose computation fails", {"\tORG 1/0"}, {30, 23}},
         // DISP
         {"DISP with a label defined further down keeps the offset",
-         {"\tORG #8000", "\tDISP #6000", "\tDISP LATER", "PP\tEQU 1/($-#6000)", "LATER\tNOP"}, {23, 30}},
+         {"\tORG #8000", "\tDISP #6000", "\tDISP LATER", "DIFF\tEQU $-#6000", "PROBE\tEQU 1/DIFF", "LATER\tNOP"}, {23, 30}},
         {"DISP with a malformed operand", {"\tDISP #"}, {24, 12}},
         {"DISP whose computation fails", {"\tDISP 5*20000"}, {31, 23}},
         // ENT: in pass 2 only
@@ -115,12 +117,12 @@ TEST(Placement, Failures) {
         {"EQU on a line that begins with a blank", {" EQU 5"}, {28}},
         {"EQU after a label that is not a name", {"1X\tEQU 5"}, {5, 28}},
         {"EQU with a label defined further down: the label keeps $",
-         {"\tORG #8000", "XX\tEQU LATER", "PP\tEQU 1/(XX-#8000)", "LATER\tNOP"}, {23, 30}},
+         {"\tORG #8000", "XX\tEQU LATER", "DIFF\tEQU XX-#8000", "PROBE\tEQU 1/DIFF", "LATER\tNOP"}, {23, 30}},
         {"EQU with a malformed operand: the evaluator's error only, the label keeps $",
-         {"\tORG #8000", "XX\tEQU #", "PP\tEQU 1/(XX-#8000)"}, {24, 30}},
+         {"\tORG #8000", "XX\tEQU #", "DIFF\tEQU XX-#8000", "PROBE\tEQU 1/DIFF"}, {24, 30}},
         {"EQU whose computation fails: the label keeps $",
-         {"\tORG #8000", "XX\tEQU 1/0", "PP\tEQU 1/(XX-#8000)"}, {30, 30}},
-        {"EQU on a label defined before changes nothing", {"XX\tEQU 5", "XX\tEQU 7", "PP\tEQU 1/(XX-5)"}, {8, 30}},
+         {"\tORG #8000", "XX\tEQU 1/0", "DIFF\tEQU XX-#8000", "PROBE\tEQU 1/DIFF"}, {30, 30}},
+        {"EQU on a label defined before changes nothing", {"XX\tEQU 5", "XX\tEQU 7", "DIFF\tEQU XX-5", "PROBE\tEQU 1/DIFF"}, {8, 30}},
     };
     for (const auto& c : cases) {
         auto r = e2e::assemble(c.lines);
@@ -166,10 +168,11 @@ TEST(Placement, OrgStartsTheAddressSpaceAfresh) {
     for (const auto& c : cases) {
         auto r = e2e::assemble(c.lines);
         EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.text();
-        if (c.status == 0)
+        if (c.status == 0) {
             EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
-        else
+        } else {
             EXPECT_EQ(r.error_codes(), std::vector<int>{42}) << c.what;
+        }
     }
 }
 
