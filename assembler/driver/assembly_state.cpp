@@ -11,7 +11,9 @@ AssemblyState state;
 void init_assembly() {
     build_mnemonic_index();
     state.symbol_buckets.fill(nullptr);
+    state.symbol_bucket_tails.fill(nullptr);
     state.symbol_store.clear();
+    state.symbol_index.assign(1024, nullptr);
     state.object_memory.assign(OBJECT_MEMORY_SIZE, 0);
     state.error_count = 0;
 }

@@ -128,9 +128,14 @@ struct AssemblyState {
     std::array<std::uint16_t, MAX_CODE_BLOCKS> block_page{};
     std::array<std::uint16_t, MAX_CODE_BLOCKS> block_length{};
 
-    // Symbol table: bucket heads and the storage that owns the records.
+    // Symbol table: bucket heads (chains in order of first appearance), the
+    // last record of each chain, the storage that owns the records, and an
+    // open-addressing index by whole name, so that finding a name does not
+    // walk a long chain.
     std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_buckets{};
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_bucket_tails{};
     std::deque<SymbolRecord> symbol_store;
+    std::vector<SymbolRecord*> symbol_index;
 };
 
 extern AssemblyState state;

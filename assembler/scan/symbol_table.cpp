@@ -1,5 +1,7 @@
 #include "scan/symbol_table.hpp"
 
+#include <cstring>
+
 #include "driver/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
@@ -34,6 +36,50 @@ void check_crossing(SymbolRecord& record) {
     if (record.page < PAGE_MAIN && record.page != state.current_page && state.location_counter >= 0xC000 &&
         state.disp_offset == 0)
         record.page = PAGE_CROSSED;
+}
+
+std::size_t name_hash(int bucket, const char* tail, int length) {
+    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(bucket);
+    h *= 16777619u;
+    for (int i = 0; i < length; ++i) {
+        h ^= static_cast<unsigned char>(tail[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+bool same_name(const SymbolRecord& record, int bucket, const char* tail, int length) {
+    if (record.bucket != bucket) return false;
+    if (std::memcmp(record.name_tail, tail, static_cast<std::size_t>(length)) != 0) return false;
+    return length == NAME_TAIL_SIZE || record.name_tail[length] == '\0';
+}
+
+// The index slot that holds the name, or the empty slot where it belongs.
+SymbolRecord** find_slot(int bucket, const char* tail, int length) {
+    std::vector<SymbolRecord*>& index = state.symbol_index;
+    if (index.empty()) index.assign(1024, nullptr);
+    const std::size_t mask = index.size() - 1;
+    for (std::size_t i = name_hash(bucket, tail, length) & mask;; i = (i + 1) & mask) {
+        SymbolRecord* record = index[i];
+        if (record == nullptr || same_name(*record, bucket, tail, length)) return &index[i];
+    }
+}
+
+// Keeps the index at most half full, so that probes stay short.
+void note_insertion() {
+    std::vector<SymbolRecord*>& index = state.symbol_index;
+    if (state.symbol_store.size() * 2 <= index.size()) return;
+    std::vector<SymbolRecord*> larger(index.size() * 2, nullptr);
+    const std::size_t mask = larger.size() - 1;
+    for (SymbolRecord* record : index) {
+        if (record == nullptr) continue;
+        int length = 0;
+        while (length < NAME_TAIL_SIZE && record->name_tail[length] != '\0') ++length;
+        std::size_t i = name_hash(record->bucket, record->name_tail, length) & mask;
+        while (larger[i] != nullptr) i = (i + 1) & mask;
+        larger[i] = record;
+    }
+    index.swap(larger);
 }
 
 }  // namespace
@@ -95,20 +141,17 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     }
     const int bucket = (c1 - 'A') * SYMBOL_BUCKET_COLUMNS + column;
 
-    SymbolRecord** link = &state.symbol_buckets[static_cast<std::size_t>(bucket)];
-    for (SymbolRecord* record = *link; record != nullptr; link = &record->next, record = record->next) {
-        state.current_symbol = record;
-        int i = 0;
-        while (i < NAME_TAIL_SIZE && tail[i] == record->name_tail[i] && tail[i] != '\0') ++i;
-        bool match;
-        if (i == NAME_TAIL_SIZE)
-            match = true;
-        else
-            match = record->name_tail[i] == '\0' && !is_name_char(tail[i]);
-        if (!match) continue;
+    // The significant tail: up to 14 name characters; the name may run on.
+    int length = 0;
+    while (length < NAME_TAIL_SIZE && is_name_char(tail[length])) ++length;
+    char* name_end = tail + length;
+    while (is_name_char(*name_end)) ++name_end;
 
-        state.source_cursor = tail + i;
-        if (i == NAME_TAIL_SIZE) skip_identifier();
+    SymbolRecord** slot = find_slot(bucket, tail, length);
+    if (*slot != nullptr) {
+        SymbolRecord* record = *slot;
+        state.current_symbol = record;
+        state.source_cursor = name_end;
         if (define) {
             if (record->kind != SYMBOL_UNDEFINED) {
                 report_error(ERROR_LABEL_REDEFINED);
@@ -133,17 +176,21 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
         return LOOKUP_OK;
     }
 
+    // A new record, at the end of its chain.
     SymbolRecord& record = state.symbol_store.emplace_back();
     record = SymbolRecord{};
-    *link = &record;
+    record.bucket = static_cast<std::uint16_t>(bucket);
+    std::memcpy(record.name_tail, tail, static_cast<std::size_t>(length));
+    SymbolRecord*& last = state.symbol_bucket_tails[static_cast<std::size_t>(bucket)];
+    if (last == nullptr)
+        state.symbol_buckets[static_cast<std::size_t>(bucket)] = &record;
+    else
+        last->next = &record;
+    last = &record;
+    *slot = &record;
+    note_insertion();
     state.current_symbol = &record;
-    char* p = tail;
-    int stored = 0;
-    while (is_name_char(*p)) {
-        if (stored < NAME_TAIL_SIZE) record.name_tail[stored++] = *p;
-        ++p;
-    }
-    state.source_cursor = p;
+    state.source_cursor = name_end;
     if (define) {
         record.value = value;
         record.kind = static_cast<std::uint8_t>(kind | SYMBOL_UNUSED);

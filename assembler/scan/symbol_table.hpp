@@ -31,6 +31,7 @@ struct SymbolRecord {
     std::uint8_t page;
     SymbolRecord* next;
     std::uint16_t value;
+    std::uint16_t bucket;  // where the record's chain starts, for the name index
 };
 
 // Results of lookup_symbol.
