@@ -1,12 +1,151 @@
 #include "encode/arithmetic.hpp"
 
+#include "driver/assembly_state.hpp"
 #include "encode/mnemonic_table.hpp"
+#include "encode/operand_forms.hpp"
+#include "output/object_memory.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
 
 namespace orbasm {
+namespace {
 
-std::int16_t handle_add() { return handle_unavailable(); }
-std::int16_t handle_alu() { return handle_unavailable(); }
-std::int16_t handle_adc_sbc() { return handle_unavailable(); }
-std::int16_t handle_inc_dec() { return handle_unavailable(); }
+inline constexpr std::uint8_t BASE_ADD = 0x80;
+inline constexpr std::uint8_t BASE_ADC = 0x88;
+inline constexpr std::uint8_t BASE_INC = 0x04;
+inline constexpr std::uint8_t PREFIX_ED = 0xED;
+inline constexpr std::uint8_t OPCODE_ADD_HL = 0x09;   // + pair field
+inline constexpr std::uint8_t OPCODE_ADC_HL = 0x4A;   // after ED, + pair field
+inline constexpr std::uint8_t OPCODE_SBC_HL = 0x42;   // after ED, + pair field
+inline constexpr std::uint8_t OPCODE_INC_PAIR = 0x03;  // + pair field
+inline constexpr std::uint8_t OPCODE_DEC_PAIR = 0x0B;  // + pair field
+
+inline constexpr std::uint8_t NO_PAIR = 0xFF;
+inline constexpr std::uint8_t PAIR_HL = 0x20;
+
+// The pair field of BC, DE, HL or SP by the first two letters at p, or NO_PAIR.
+std::uint8_t pair_field(const char* p) {
+    switch (to_upper(p[0])) {
+        case 'B': return to_upper(p[1]) == 'C' ? 0x00 : NO_PAIR;
+        case 'D': return to_upper(p[1]) == 'E' ? 0x10 : NO_PAIR;
+        case 'H': return to_upper(p[1]) == 'L' ? PAIR_HL : NO_PAIR;
+        case 'S': return to_upper(p[1]) == 'P' ? 0x30 : NO_PAIR;
+        default: return NO_PAIR;
+    }
+}
+
+// The prefix of IX or IY by the first two letters at p, or 0.
+std::uint8_t index_prefix(const char* p) {
+    if (to_upper(p[0]) != 'I') return 0;
+    const char r = to_upper(p[1]);
+    return r == 'X' ? PREFIX_IX : r == 'Y' ? PREFIX_IY : 0;
+}
+
+// The end of a 16-bit form: the pair name just read must end its operand.
+std::int16_t check_end_after_pair(char* pair) {
+    if (is_end_char(pair[2])) return 0;
+    state.source_cursor = pair + 2;
+    report_error(ERROR_BAD_OPERAND);
+    return -1;
+}
+
+// ADD A,s / ADC A,s / SBC A,s with the cursor on the A: the second operand
+// goes through the 8-bit encoder with the row's base.
+std::int16_t accumulator_form(std::uint8_t base) {
+    const char next = state.source_cursor[1];
+    if (next != ',' && !is_end_char(next)) {
+        ++state.source_cursor;
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    if (skip_to_next_operand() != 0) {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    return encode_r8_operand(base);
+}
+
+}  // namespace
+
+// handle_alu: SUB s, AND s, XOR s, OR s, CP s — 8-bit operation with A, "AND (IX+3)"
+std::int16_t handle_alu() {
+    skip_blanks();
+    return encode_r8_operand(current_base_opcode());
+}
+
+// handle_add: ADD A,s, ADD HL,ss, ADD IX,ss, ADD IY,ss — addition, "ADD IX,DE"
+std::int16_t handle_add() {
+    skip_blanks();
+    char* destination = state.source_cursor;
+    if (to_upper(destination[0]) == 'A') return accumulator_form(BASE_ADD);
+    // HL, or IX / IY written in its place behind their prefix; what follows
+    // the two letters before the comma is not examined.
+    const std::uint8_t prefix = index_prefix(destination);
+    if (prefix != 0) {
+        emit_byte(prefix);
+    } else if (pair_field(destination) != PAIR_HL) {
+        report_operand_error();
+        return -1;
+    }
+    if (skip_to_next_operand() != 0) {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    // BC, DE and SP go with every destination; HL, IX and IY only with themselves.
+    char* source = state.source_cursor;
+    const std::uint8_t source_prefix = index_prefix(source);
+    std::uint8_t field = source_prefix != 0 ? PAIR_HL : pair_field(source);
+    if (field == PAIR_HL && source_prefix != prefix) field = NO_PAIR;
+    if (field == NO_PAIR) {
+        report_operand_error();
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>(OPCODE_ADD_HL + field));
+    return check_end_after_pair(source);
+}
+
+// handle_adc_sbc: ADC A,s, ADC HL,ss, SBC A,s, SBC HL,ss — with carry, "SBC HL,DE"
+std::int16_t handle_adc_sbc() {
+    skip_blanks();
+    const std::uint8_t base = current_base_opcode();
+    char* destination = state.source_cursor;
+    if (to_upper(destination[0]) == 'A') return accumulator_form(base);
+    if (pair_field(destination) != PAIR_HL) {
+        report_operand_error();
+        return -1;
+    }
+    if (skip_to_next_operand() != 0) {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    emit_byte(PREFIX_ED);
+    char* source = state.source_cursor;
+    const std::uint8_t field = pair_field(source);
+    if (field == NO_PAIR) {
+        report_operand_error();
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>((base == BASE_ADC ? OPCODE_ADC_HL : OPCODE_SBC_HL) + field));
+    return check_end_after_pair(source);
+}
+
+// handle_inc_dec: INC s, INC ss, DEC s, DEC ss — increment or decrement, "DEC (IY-1)"
+std::int16_t handle_inc_dec() {
+    skip_blanks();
+    const std::uint8_t base = current_base_opcode();
+    char* operand = state.source_cursor;
+    // A pair by its first two letters; H or (HL) alone is an 8-bit operand.
+    const std::uint8_t prefix = index_prefix(operand);
+    const std::uint8_t field = prefix != 0 ? PAIR_HL : pair_field(operand);
+    if (field == NO_PAIR) return encode_r8_operand(base);
+    if (prefix != 0) emit_byte(prefix);
+    if (!is_end_char(operand[2])) {
+        state.source_cursor = operand + 2;
+        report_error(ERROR_MISSING_OPERAND);
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>((base == BASE_INC ? OPCODE_INC_PAIR : OPCODE_DEC_PAIR) + field));
+    return 0;
+}
 
 }  // namespace orbasm

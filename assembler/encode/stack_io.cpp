@@ -1,13 +1,245 @@
 #include "encode/stack_io.hpp"
 
+#include "driver/assembly_state.hpp"
 #include "encode/mnemonic_table.hpp"
+#include "encode/operand_forms.hpp"
+#include "output/object_memory.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/expression.hpp"
 
 namespace orbasm {
+namespace {
 
-std::int16_t handle_push_pop() { return handle_unavailable(); }
-std::int16_t handle_ex() { return handle_unavailable(); }
-std::int16_t handle_im() { return handle_unavailable(); }
-std::int16_t handle_in() { return handle_unavailable(); }
-std::int16_t handle_out() { return handle_unavailable(); }
+inline constexpr std::uint8_t PREFIX_ED = 0xED;
+inline constexpr std::uint8_t OPCODE_EX_SP_HL = 0xE3;
+inline constexpr std::uint8_t OPCODE_EX_AF_AF = 0x08;
+inline constexpr std::uint8_t OPCODE_EX_DE_HL = 0xEB;
+inline constexpr std::uint8_t OPCODE_IN_A_PORT = 0xDB;
+inline constexpr std::uint8_t OPCODE_IN_R_C = 0x40;   // after ED, + 8 x r
+inline constexpr std::uint8_t OPCODE_OUT_PORT_A = 0xD3;
+inline constexpr std::uint8_t OPCODE_OUT_C_R = 0x41;  // after ED, + 8 x r
+inline constexpr std::uint8_t REGISTER_A = 7;
+
+// IM 0, IM 1, IM 2: the byte after ED.
+inline constexpr std::uint8_t InterruptModeTable[3] = {0x46, 0x56, 0x5E};
+static_assert(sizeof(InterruptModeTable) == 3);
+
+// The C of (C) at the cursor: a C that does not begin a longer name.
+bool at_port_c() {
+    const char* p = state.source_cursor;
+    return to_upper(p[0]) == 'C' && !is_name_char(p[1]);
+}
+
+}  // namespace
+
+// handle_push_pop: PUSH qq, POP qq with BC, DE, HL, AF, IX, IY — stack transfer, "PUSH AF"
+std::int16_t handle_push_pop() {
+    skip_blanks();
+    char* p = state.source_cursor;
+    const char first = to_upper(p[0]);
+    std::uint8_t field;
+    if (first == 'I') {
+        const char r = to_upper(p[1]);
+        if (r != 'X' && r != 'Y') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
+        field = 0x20;
+    } else {
+        char second;
+        switch (first) {
+            case 'B': second = 'C'; field = 0x00; break;
+            case 'D': second = 'E'; field = 0x10; break;
+            case 'H': second = 'L'; field = 0x20; break;
+            case 'A': second = 'F'; field = 0x30; break;
+            default: report_operand_error(); return -1;
+        }
+        if (to_upper(p[1]) != second) {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+    }
+    emit_byte(static_cast<std::uint8_t>(current_base_opcode() + field));
+    // One register pair per instruction, and nothing glued to it (AF').
+    if (!is_end_char(p[2])) {
+        state.source_cursor = p + 2;
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    return 0;
+}
+
+// handle_ex: EX (SP),HL, EX (SP),IX, EX (SP),IY, EX AF,AF', EX DE,HL — exchange, "EX DE,HL"
+std::int16_t handle_ex() {
+    skip_blanks();
+    const char first = to_upper(*state.source_cursor);
+    if (first == '(') {
+        ++state.source_cursor;
+        skip_blanks();
+        const char* p = state.source_cursor;
+        if (to_upper(p[0]) != 'S' || to_upper(p[1]) != 'P') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        // The closing bracket is not examined.
+        if (skip_to_next_operand() != 0) {
+            report_error(ERROR_NO_SEPARATOR);
+            return -1;
+        }
+        p = state.source_cursor;
+        const char second = to_upper(p[0]);
+        if (second == 'H') {
+            emit_byte(OPCODE_EX_SP_HL);
+            return 0;
+        }
+        if (second == 'I') {
+            const char r = to_upper(p[1]);
+            if (r != 'X' && r != 'Y') {
+                report_error(ERROR_BAD_OPERAND);
+                return -1;
+            }
+            emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
+            emit_byte(OPCODE_EX_SP_HL);
+            return 0;
+        }
+        report_operand_error();
+        return -1;
+    }
+    // AF,AF' and DE,HL are known by their first letters; the opcode goes out
+    // before the second operand is checked.
+    if (first == 'A') {
+        emit_byte(OPCODE_EX_AF_AF);
+        skip_to_next_operand();
+        if (to_upper(*state.source_cursor) != 'A') {
+            report_operand_error();
+            return -1;
+        }
+        return 0;
+    }
+    if (first == 'D') {
+        emit_byte(OPCODE_EX_DE_HL);
+        skip_to_next_operand();
+        const char* p = state.source_cursor;
+        if (to_upper(p[0]) != 'H' || to_upper(p[1]) != 'L') {
+            report_operand_error();
+            return -1;
+        }
+        return 0;
+    }
+    report_operand_error();
+    return -1;
+}
+
+// handle_im: IM 0, IM 1, IM 2 — interrupt mode, "IM 2"
+std::int16_t handle_im() {
+    skip_blanks();
+    emit_byte(PREFIX_ED);
+    // A literal digit, not an expression.
+    const char mode = *state.source_cursor;
+    if (mode < '0' || mode > '2') {
+        report_operand_error();
+        return -1;
+    }
+    emit_byte(InterruptModeTable[mode - '0']);
+    ++state.source_cursor;
+    if (!is_end_char(*state.source_cursor)) {
+        report_error(ERROR_BAD_OPERAND);
+        return -1;
+    }
+    return 0;
+}
+
+// handle_in: IN A,(n), IN r,(C) — port input, "IN A,(#FE)"
+std::int16_t handle_in() {
+    skip_blanks();
+    const char* p = state.source_cursor;
+    const std::uint8_t code = register_code(p[0]);
+    if (code == NO_REGISTER || is_name_char(p[1])) {
+        report_operand_error();
+        return -1;
+    }
+    if (skip_to_next_operand() != 0) {
+        report_error(ERROR_NO_SEPARATOR);
+        return -1;
+    }
+    if (*state.source_cursor != '(') {
+        report_error(ERROR_NO_OPENING_BRACKET);
+        return -1;
+    }
+    ++state.source_cursor;
+    skip_blanks();
+    if (code == REGISTER_A && !at_port_c()) {
+        // The port number; its closing bracket is not required.
+        std::uint16_t port = 0;
+        if (evaluate_expression(port) == EVAL_BAD) {
+            report_error(ERROR_BAD_EXPRESSION);
+            return -1;
+        }
+        if (static_cast<std::int16_t>(port) < 0 || port > 255) {
+            report_error(ERROR_BYTE_EXPECTED);
+            return -1;
+        }
+        emit_byte(OPCODE_IN_A_PORT);
+        emit_byte(static_cast<std::uint8_t>(port));
+        return 0;
+    }
+    if (to_upper(*state.source_cursor) != 'C') {
+        report_operand_error();
+        return -1;
+    }
+    ++state.source_cursor;
+    skip_blanks();
+    if (*state.source_cursor != ')') {
+        report_error(ERROR_NO_CLOSING_BRACKET);
+        return -1;
+    }
+    emit_byte(PREFIX_ED);
+    emit_byte(static_cast<std::uint8_t>(OPCODE_IN_R_C + (code << 3)));
+    return 0;
+}
+
+// handle_out: OUT (n),A, OUT (C),r — port output, "OUT (#FE),A"
+std::int16_t handle_out() {
+    skip_blanks();
+    if (*state.source_cursor != '(') {
+        report_error(ERROR_NO_OPENING_BRACKET);
+        return -1;
+    }
+    ++state.source_cursor;
+    skip_blanks();
+    if (at_port_c()) {
+        // The bracket after C is not required.
+        if (skip_to_next_operand() != 0) {
+            report_error(ERROR_NO_SEPARATOR);
+            return -1;
+        }
+        const char* p = state.source_cursor;
+        const std::uint8_t code = register_code(p[0]);
+        if (code == NO_REGISTER || (p[1] != ')' && !is_end_char(p[1]))) {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        emit_byte(PREFIX_ED);
+        emit_byte(static_cast<std::uint8_t>(OPCODE_OUT_C_R + (code << 3)));
+        return 0;
+    }
+    emit_byte(OPCODE_OUT_PORT_A);
+    std::uint16_t port = 0;
+    // A malformed port has been reported by the evaluator.
+    if (evaluate_expression(port) == EVAL_BAD) return -1;
+    if (static_cast<std::int16_t>(port) < 0 || port > 255) {
+        report_error(ERROR_BYTE_EXPECTED);
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>(port));
+    // Neither the closing bracket nor what follows the A is examined.
+    if (skip_to_next_operand() != 0 || to_upper(*state.source_cursor) != 'A') {
+        report_operand_error();
+        return -1;
+    }
+    return 0;
+}
 
 }  // namespace orbasm

@@ -4,7 +4,6 @@
 // blocks, the address space starting afresh after each ORG).
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include "harness.hpp"
 
@@ -50,7 +49,8 @@ TEST(Placement, AddressesOfLabelsAndBytes) {
 TEST(Placement, EquMarksTheLabelAndKeepsItsKind) {
     auto r = e2e::assemble({"*G", "XX\tEQU #1234", "YY\tEQU 7", "\tNOP"});
     ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_TRUE(std::regex_search(r.listing(), std::regex(R"(XX\s+#1234\s+4660\s+Def in EQU)"))) << r.listing();
+    EXPECT_NE(r.listing().find(" GLOBAL\tXX" + std::string(15, ' ') + "#1234\t4660\tDef in EQU\n"), std::string::npos)
+        << r.listing();
     // XX was marked global before its EQU line: it goes to the label file with its EQU value.
     const std::string& sym = r.file("test.sym");
     EXPECT_NE(sym.find("XX\tEQU\t4660\r\n"), std::string::npos) << sym;
