@@ -25,7 +25,9 @@ struct TerminalRun {
 
 // Runs orbasm on test.a80 with standard input and output on a new terminal.
 TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& keys) {
-    const std::string dir = std::string(E2E_WORK_DIR) + "/terminal";
+    // One directory per test: ctest runs the tests in parallel.
+    const std::string dir =
+        std::string(E2E_WORK_DIR) + "/Terminal." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/test.a80", std::ios::binary) << source_bytes;
