@@ -9,26 +9,8 @@
 
 namespace {
 
-struct EncodingCase {
-    const char* line;
-    const char* bytes;  // as the listing shows them
-};
-
-// Assembles every row as one line of one source and compares the listing's
-// code column line by line and the object file as a whole.
-void expect_encodings(const std::vector<EncodingCase>& cases) {
-    std::vector<std::string> lines;
-    std::string expected;
-    for (const auto& c : cases) {
-        lines.push_back(c.line);
-        if (*c.bytes != '\0') expected += (expected.empty() ? "" : " ") + std::string(c.bytes);
-    }
-    auto r = e2e::assemble(lines);
-    ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_EQ(e2e::hex(r.file("test.bin")), expected);
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(e2e::listed_code(r, int(i) + 1), cases[i].bytes) << cases[i].line;
-}
+using e2e::EncodingCase;
+using e2e::expect_encodings;
 
 // Every form with every register, pair and displacement limit, in upper,
 // lower and mixed case; the last rows are spellings around the operands.

@@ -5,13 +5,8 @@
 
 namespace {
 
-struct ImpliedCase {
-    const char* line;
-    const char* bytes;
-};
-
 // Every operand-less instruction, written in upper, lower and mixed case.
-const ImpliedCase IMPLIED[] = {
+const e2e::EncodingCase IMPLIED[] = {
     {"\tNOP", "00"},  {"\thalt", "76"},  {"\tDi", "F3"},    {"\tEI", "FB"},    {"\texx", "D9"},
     {"\tDAA", "27"},  {"\tCpl", "2F"},   {"\tCCF", "3F"},   {"\tscf", "37"},   {"\tRLA", "17"},
     {"\trra", "1F"},  {"\tRlcA", "07"},  {"\tRRCA", "0F"},  {"\tLDI", "ED A0"}, {"\tldir", "ED B0"},
@@ -22,19 +17,7 @@ const ImpliedCase IMPLIED[] = {
 };
 static_assert(sizeof(IMPLIED) / sizeof(IMPLIED[0]) == 35);
 
-TEST(Implied, EveryInstructionAssemblesToItsBytes) {
-    std::vector<std::string> lines;
-    std::string expected;
-    for (const auto& c : IMPLIED) {
-        lines.push_back(c.line);
-        expected += (expected.empty() ? "" : " ") + std::string(c.bytes);
-    }
-    auto r = e2e::assemble(lines);
-    ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_EQ(e2e::hex(r.file("test.bin")), expected);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(e2e::listed_code(r, int(i) + 1), IMPLIED[i].bytes) << lines[i];
-}
+TEST(Implied, EveryInstructionAssemblesToItsBytes) { e2e::expect_encodings(IMPLIED); }
 
 struct TrailerCase {
     const char* line;

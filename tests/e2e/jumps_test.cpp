@@ -3,16 +3,12 @@
 // faults with the bytes they leave emitted.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "harness.hpp"
 
 namespace {
 
-struct EncodingCase {
-    const char* line;
-    const char* bytes;  // as listed; "" for lines that emit nothing
-};
+using e2e::EncodingCase;
+using e2e::FailureCase;
 
 // Assembled as one source from the top (address 0), in this order.
 const EncodingCase JUMPS[] = {
@@ -103,31 +99,8 @@ const EncodingCase JUMPS[] = {
     {"\tJR NC,#FFF0", "30 FA"},
 };
 
-TEST(Jumps, EveryFormAssemblesToItsBytes) {
-    std::vector<std::string> lines;
-    for (const auto& c : JUMPS) lines.push_back(c.line);
-    auto r = e2e::assemble(lines);
-    ASSERT_EQ(r.status, 0) << r.text();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(e2e::listed_code(r, int(i) + 1), JUMPS[i].bytes) << lines[i];
-}
+TEST(Jumps, EveryFormAssemblesToItsBytes) { e2e::expect_encodings(JUMPS, false); }
 
-// The bytes counted by the last pass that ran: the listing's end address + 1.
-std::size_t counted_bytes(const e2e::RunResult& r) {
-    const std::string listing = r.listing();
-    const std::string tag = "Конечный адрес:";
-    const std::size_t at = listing.find(tag);
-    if (at == std::string::npos) return std::size_t(-1);
-    const unsigned long last = std::strtoul(listing.c_str() + at + tag.size(), nullptr, 10);
-    return static_cast<std::uint32_t>(last + 1);
-}
-
-struct FailureCase {
-    const char* line;
-    std::vector<int> errors;
-    int pass;           // the pass that reports the errors
-    const char* bytes;  // bytes left emitted by the line
-};
 
 // Each line is assembled alone at address 0, followed by the label LBL.
 // After errors in pass 1 the listing shows no code and pass 1 evaluates no
@@ -170,18 +143,6 @@ const FailureCase JUMP_FAILURES[] = {
     {"\tRST #", {24, 2}, 1, ""},
 };
 
-TEST(Jumps, FaultsReportTheirErrorsAndKeepWhatWasEmitted) {
-    for (const auto& c : JUMP_FAILURES) {
-        auto r = e2e::assemble({c.line, "LBL\tEQU #1234"});
-        EXPECT_EQ(r.error_codes(), c.errors) << c.line;
-        const bool second_pass = r.text().find("Проход:02") != std::string::npos;
-        EXPECT_EQ(second_pass, c.pass == 2) << c.line;
-        const std::string bytes = c.bytes;
-        EXPECT_EQ(counted_bytes(r), (bytes.size() + 1) / 3) << c.line;
-        if (second_pass) {
-            EXPECT_EQ(e2e::listed_code(r, 1), bytes) << c.line;
-        }
-    }
-}
+TEST(Jumps, FaultsReportTheirErrorsAndKeepWhatWasEmitted) { e2e::expect_failures(JUMP_FAILURES, {"LBL\tEQU #1234"}); }
 
 }  // namespace

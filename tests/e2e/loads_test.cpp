@@ -2,16 +2,12 @@
 // pair it accepts, and the faults with the bytes they leave emitted.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "harness.hpp"
 
 namespace {
 
-struct EncodingCase {
-    const char* line;
-    const char* bytes;  // as listed; "" for lines that emit nothing
-};
+using e2e::EncodingCase;
+using e2e::FailureCase;
 
 const EncodingCase LOADS[] = {
     // LD r,r'
@@ -75,31 +71,8 @@ const EncodingCase LOADS[] = {
     {"BCD\tEQU #4321", ""}, {"IXTAB\tEQU #ABCD", ""}, {"LOOP\tEQU #8000", ""},
 };
 
-TEST(Loads, EveryFormAssemblesToItsBytes) {
-    std::vector<std::string> lines;
-    for (const auto& c : LOADS) lines.push_back(c.line);
-    auto r = e2e::assemble(lines);
-    ASSERT_EQ(r.status, 0) << r.text();
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(e2e::listed_code(r, int(i) + 1), LOADS[i].bytes) << lines[i];
-}
+TEST(Loads, EveryFormAssemblesToItsBytes) { e2e::expect_encodings(LOADS, false); }
 
-// The bytes counted by the last pass that ran: the listing's end address + 1.
-std::size_t counted_bytes(const e2e::RunResult& r) {
-    const std::string listing = r.listing();
-    const std::string tag = "Конечный адрес:";
-    const std::size_t at = listing.find(tag);
-    if (at == std::string::npos) return std::size_t(-1);
-    const unsigned long last = std::strtoul(listing.c_str() + at + tag.size(), nullptr, 10);
-    return static_cast<std::uint32_t>(last + 1);
-}
-
-struct FailureCase {
-    const char* line;
-    std::vector<int> errors;
-    int pass;           // the pass that reports the errors
-    const char* bytes;  // bytes left emitted by the line
-};
 
 // Each line is assembled alone at address 0. After errors in pass 1 the
 // listing shows no code, so for those rows only the number of bytes is checked.
@@ -176,18 +149,6 @@ const FailureCase LOAD_FAILURES[] = {
     {"\tLD (IX+1),256", {11}, 2, "DD"},
 };
 
-TEST(Loads, FaultsReportTheirErrorsAndKeepWhatWasEmitted) {
-    for (const auto& c : LOAD_FAILURES) {
-        auto r = e2e::assemble({c.line});
-        EXPECT_EQ(r.error_codes(), c.errors) << c.line;
-        const bool second_pass = r.text().find("Проход:02") != std::string::npos;
-        EXPECT_EQ(second_pass, c.pass == 2) << c.line;
-        const std::string bytes = c.bytes;
-        EXPECT_EQ(counted_bytes(r), (bytes.size() + 1) / 3) << c.line;
-        if (second_pass) {
-            EXPECT_EQ(e2e::listed_code(r, 1), bytes) << c.line;
-        }
-    }
-}
+TEST(Loads, FaultsReportTheirErrorsAndKeepWhatWasEmitted) { e2e::expect_failures(LOAD_FAILURES); }
 
 }  // namespace
