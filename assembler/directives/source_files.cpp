@@ -46,11 +46,14 @@ bool read_text(const std::string& path, std::uint8_t n) {
     std::memset(text.get() + got, 0, size - got);
     // Lines end with CR; a file saved with Unix line ends has LF alone, which
     // is read as a line end too. CR and CR LF stay exactly as they are.
-    char previous = '\0';
-    for (std::size_t i = 0; i < got; ++i) {
-        char c = text[i];
-        if (c == '\n' && previous != '\r') text[i] = '\r';
-        previous = c;
+    // (A CR made here from an LF does not count as a CR before the next LF.)
+    char* converted = nullptr;
+    for (char* lf = static_cast<char*>(std::memchr(text.get(), '\n', got)); lf != nullptr;
+         lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text.get() + got - lf - 1)))) {
+        if (lf == text.get() || lf[-1] != '\r' || lf - 1 == converted) {
+            *lf = '\r';
+            converted = lf;
+        }
     }
     text[got] = '\r';
     text[got + 1] = '\n';

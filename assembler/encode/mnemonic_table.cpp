@@ -127,31 +127,73 @@ static_assert(sizeof(MnemonicTable) / sizeof(MnemonicTable[0]) == 85);
 
 std::uint16_t MnemonicLetterIndex[26];
 
+namespace {
+void build_word_index();
+}  // namespace
+
 void build_mnemonic_index() {
+    build_word_index();
     for (auto& entry : MnemonicLetterIndex) entry = 0xFFFF;
     for (int row = MNEMONIC_COUNT - 1; row >= 0; --row)
         MnemonicLetterIndex[MnemonicTable[row].name[0] - 'A'] = static_cast<std::uint16_t>(row);
 }
 
-std::uint8_t find_mnemonic() {
-    char* word = state.source_cursor;
-    const char first = to_upper(*word);
-    state.current_mnemonic = MNEMONIC_NOT_FOUND;
-    if (first < 'A' || first > 'Z') return MNEMONIC_NOT_FOUND;
-    unsigned row = MnemonicLetterIndex[first - 'A'] & 0xFF;
-    if (row == 0xFF) return MNEMONIC_NOT_FOUND;
-    for (;;) {
-        const char* name = MnemonicTable[row].name;
-        int i = 1;
-        while (name[i] != '\0' && to_upper(word[i]) == name[i]) ++i;
-        if (name[i] == '\0' && is_end_char(word[i])) {
-            state.current_mnemonic = static_cast<std::uint8_t>(row);
-            state.source_cursor = word + i;
-            return static_cast<std::uint8_t>(row);
-        }
-        ++row;
-        if (row >= MNEMONIC_COUNT || MnemonicTable[row].name[0] != first) return MNEMONIC_NOT_FOUND;
+namespace {
+
+// The words packed into a number, one upper-case letter a byte, so that a
+// word is found with one probe of a small hash table instead of letter by
+// letter along its row group. The result is that of comparing the word with
+// the names of its first letter's rows: a name must equal the whole word.
+std::uint64_t pack_name(const char* name) {
+    std::uint64_t key = 0;
+    for (int i = 0; name[i] != '\0'; ++i) key = key << 8 | static_cast<unsigned char>(name[i]);
+    return key;
+}
+
+constexpr std::size_t WORD_SLOTS = 256;
+
+constexpr std::size_t word_slot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 56; }
+
+struct WordIndex {
+    std::uint64_t keys[WORD_SLOTS]{};
+    std::uint8_t rows[WORD_SLOTS]{};
+};
+
+WordIndex word_index;
+
+void build_word_index() {
+    WordIndex& index = word_index;
+    index = WordIndex{};
+    for (int row = 0; row < MNEMONIC_COUNT; ++row) {
+        const std::uint64_t key = pack_name(MnemonicTable[row].name);
+        std::size_t slot = word_slot(key);
+        while (index.keys[slot] != 0) slot = (slot + 1) % WORD_SLOTS;
+        index.keys[slot] = key;
+        index.rows[slot] = static_cast<std::uint8_t>(row);
     }
+}
+
+}  // namespace
+
+std::uint8_t find_mnemonic() {
+    const WordIndex& WORDS = word_index;
+    const char* word = state.source_cursor;
+    state.current_mnemonic = MNEMONIC_NOT_FOUND;
+    // Names are two to five letters; the word must end at an end character.
+    std::uint64_t key = 0;
+    int length = 0;
+    for (; length < 6 && is_letter(word[length]); ++length)
+        key = key << 8 | static_cast<unsigned char>(to_upper(word[length]));
+    if (length < 2 || length > 5 || !is_end_char(word[length])) return MNEMONIC_NOT_FOUND;
+    for (std::size_t slot = word_slot(key); WORDS.keys[slot] != 0; slot = (slot + 1) % WORD_SLOTS) {
+        if (WORDS.keys[slot] == key) {
+            const std::uint8_t row = WORDS.rows[slot];
+            state.current_mnemonic = row;
+            state.source_cursor = const_cast<char*>(word) + length;
+            return row;
+        }
+    }
+    return MNEMONIC_NOT_FOUND;
 }
 
 std::uint8_t current_base_opcode() { return MnemonicTable[state.current_mnemonic].base_opcode; }

@@ -1,5 +1,6 @@
 #include "listing/listing.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "driver/assembly_state.hpp"
@@ -13,16 +14,31 @@ constexpr char HEX_DIGITS[] = "0123456789ABCDEF";
 constexpr char BOX_VERTICAL = '\xB3';
 constexpr char BOX_BRANCH = '\xB5';
 
+// "00" to "99", two characters each.
+constexpr auto make_digit_pairs() {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr std::array<char, 200> DIGIT_PAIRS = make_digit_pairs();
+
+// A number of at most five digits, with leading zeros to min_digits.
 char* put_decimal(char* p, unsigned value, int min_digits) {
-    char digits[12];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    while (n < min_digits) digits[n++] = '0';
-    while (n > 0) *p++ = digits[--n];
-    return p;
+    int digits = value >= 10000 ? 5 : value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    if (digits < min_digits) digits = min_digits;
+    char* end = p + digits;
+    char* q = end;
+    while (value >= 10) {
+        q -= 2;
+        std::memcpy(q, &DIGIT_PAIRS[2 * (value % 100)], 2);
+        value /= 100;
+    }
+    if (q > p) *--q = static_cast<char>('0' + value);
+    while (q > p) *--q = '0';
+    return end;
 }
 
 char* put_address(char* p, std::uint16_t address) {
@@ -103,8 +119,11 @@ void write_listing_line(std::uint16_t line_number, char kind) {
 
     // The text of the line, up to its CR.
     const char* text = state.line_start;
-    const char* end = text;
-    while (*end != '\r') ++end;
+    const char* end = nullptr;
+    if (state.source_cursor > text)  // the cursor is already on the next line
+        end = static_cast<const char*>(std::memchr(text, '\r', static_cast<std::size_t>(state.source_cursor - text)));
+    if (end == nullptr)
+        for (end = text; *end != '\r';) ++end;
     std::size_t length = static_cast<std::size_t>(end - text);
     while (length > 0) {
         std::size_t chunk = length < 4096 ? length : 4096;

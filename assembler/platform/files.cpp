@@ -167,7 +167,21 @@ bool TextStream::create(std::string_view name) {
 }
 
 void TextStream::write(std::string_view text) {
-    for (char c : text) put(c);
+    while (!text.empty()) {
+        const void* lf = std::memchr(text.data(), '\n', text.size());
+        std::size_t run = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+        while (run > 0) {
+            std::size_t chunk = run < BUFFER_SIZE ? run : BUFFER_SIZE;
+            std::memcpy(reserve(chunk), text.data(), chunk);
+            commit_reserved(chunk);
+            text.remove_prefix(chunk);
+            run -= chunk;
+        }
+        if (lf) {
+            put('\n');
+            text.remove_prefix(1);
+        }
+    }
 }
 
 void TextStream::format(const char* format, ...) {

@@ -4,13 +4,6 @@
 
 namespace orbasm {
 
-char skip_blanks() {
-    char* p = state.source_cursor;
-    while (*p == ' ' || *p == '\t') ++p;
-    state.source_cursor = p;
-    return *p;
-}
-
 char* skip_to_next_line() {
     char* p = state.source_cursor;
     while (*p != '\r') ++p;  // every text ends with CR, LF, NUL
@@ -30,12 +23,6 @@ std::int16_t skip_to_next_operand() {
     }
     state.source_cursor = p;
     return 1;
-}
-
-void skip_identifier() {
-    char* p = state.source_cursor;
-    while (is_name_char(*p)) ++p;
-    state.source_cursor = p;
 }
 
 }  // namespace orbasm

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "driver/assembly_state.hpp"
+
 namespace orbasm {
 
 // A name character: an ASCII letter, a digit, '$', '_' or '#'.
@@ -28,12 +30,21 @@ inline constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 inline constexpr char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
 // Moves over blanks and tabs; returns the byte it stopped at.
-char skip_blanks();
+inline char skip_blanks() {
+    char* p = state.source_cursor;
+    while (*p == ' ' || *p == '\t') ++p;
+    state.source_cursor = p;
+    return *p;
+}
 // Moves to the first byte after the CR (and one LF) that ends the line.
 char* skip_to_next_line();
 // Moves to the next operand: 0 after a comma (and blanks), 1 on CR or ';'.
 std::int16_t skip_to_next_operand();
 // Moves over a run of name characters.
-void skip_identifier();
+inline void skip_identifier() {
+    char* p = state.source_cursor;
+    while (is_name_char(*p)) ++p;
+    state.source_cursor = p;
+}
 
 }  // namespace orbasm

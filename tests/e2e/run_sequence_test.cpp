@@ -73,6 +73,12 @@ TEST(RunSequence, LineEndsOfEveryKind) {
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(e2e::hex(r.file("test.bin")), "00 76 F3") << c.name;
     }
+    // Empty lines keep their numbers whatever the line ends.
+    for (const char* text : {"\tNOP\n\n\n\tXX\n", "\tNOP\r\n\r\n\r\n\tXX\r\n", "\tNOP\r\r\r\tXX\r",
+                             "\tNOP\r\n\n\r\n\tXX"}) {
+        auto r = run({{"test.a80", text}});
+        EXPECT_NE(r.text().find("[test:4] Ошибка (19)"), std::string::npos) << r.text();
+    }
     // A zero byte ends the text.
     auto nul = run({{"test.a80", std::string("\tNOP\r\n\0\tHALT\r\n", 14)}});
     EXPECT_EQ(e2e::hex(nul.file("test.bin")), "00");
