@@ -58,10 +58,7 @@ std::int16_t accumulator_form(std::uint8_t base) {
         report_error(ERROR_BAD_OPERAND);
         return -1;
     }
-    if (skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (reach_second_operand() != 0) return -1;
     return encode_r8_operand(base);
 }
 
@@ -87,10 +84,7 @@ std::int16_t handle_add() {
         report_operand_error();
         return -1;
     }
-    if (skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (reach_second_operand() != 0) return -1;
     // BC, DE and SP go with every destination; HL, IX and IY only with themselves.
     char* source = state.source_cursor;
     const std::uint8_t source_prefix = index_prefix(source);
@@ -114,10 +108,7 @@ std::int16_t handle_adc_sbc() {
         report_operand_error();
         return -1;
     }
-    if (skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (reach_second_operand() != 0) return -1;
     emit_byte(PREFIX_ED);
     char* source = state.source_cursor;
     const std::uint8_t field = pair_field(source);

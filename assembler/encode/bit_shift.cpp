@@ -29,13 +29,7 @@ std::int16_t encode_cb_operand(std::uint8_t op) {
             }
             emit_byte(PREFIX_CB);
             emit_byte(static_cast<std::uint8_t>(op + MEMORY_CODE));
-            state.source_cursor = p + 2;
-            skip_blanks();
-            if (*state.source_cursor != ')') {
-                report_error(ERROR_NO_CLOSING_BRACKET);
-                return -1;
-            }
-            return 0;
+            return close_register_bracket();
         }
         if (c == 'I') {
             const char r = to_upper(p[1]);
@@ -91,10 +85,7 @@ std::int16_t handle_bit() {
         report_error(ERROR_BAD_OPERAND);
         return -1;
     }
-    if (skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (reach_second_operand() != 0) return -1;
     return encode_cb_operand(static_cast<std::uint8_t>(current_base_opcode() + 8 * (digit - '0')));
 }
 

@@ -32,10 +32,7 @@ std::int16_t absolute_transfer(std::uint8_t opcode, std::uint8_t conditional_bas
     if (condition == NO_CONDITION) {
         emit_byte(opcode);
     } else {
-        if (skip_to_next_operand() != 0) {
-            report_error(ERROR_NO_SEPARATOR);
-            return -1;
-        }
+        if (reach_second_operand() != 0) return -1;
         emit_byte(static_cast<std::uint8_t>(conditional_base + condition));
     }
     std::uint16_t address = 0;
@@ -101,13 +98,7 @@ std::int16_t handle_jp() {
     }
     emit_byte(OPCODE_JP_INDIRECT);
     // The register forms take no displacement: (IX+0) lacks its ')' here.
-    state.source_cursor += 2;
-    skip_blanks();
-    if (*state.source_cursor != ')') {
-        report_error(ERROR_NO_CLOSING_BRACKET);
-        return -1;
-    }
-    return 0;
+    return close_register_bracket();
 }
 
 // handle_call: CALL nn, CALL cc,nn — subroutine call, "CALL Z,PRINT"
@@ -150,10 +141,7 @@ std::int16_t handle_jr() {
     // A name character after the letters makes the word a label (CALC, NZERO).
     if (opcode != OPCODE_JR && is_name_char(p[length])) opcode = OPCODE_JR;
     const bool conditional = opcode != OPCODE_JR;
-    if (conditional && skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (conditional && reach_second_operand() != 0) return -1;
     std::int16_t offset = 0;
     if (relative_offset(offset) != 0) return -1;
     emit_byte(opcode);

@@ -34,18 +34,6 @@ Pair pair_at_cursor() {
 
 inline std::uint8_t index_prefix(Pair pair) { return pair == PAIR_IX ? PREFIX_IX : PREFIX_IY; }
 
-// Moves past the two letters of a pair name and the blanks after them and
-// requires the ')' that closes it.
-std::int16_t close_pair_bracket() {
-    state.source_cursor += 2;
-    skip_blanks();
-    if (*state.source_cursor != ')') {
-        report_error(ERROR_NO_CLOSING_BRACKET);
-        return -1;
-    }
-    return 0;
-}
-
 // The address or value at the cursor, emitted as a word.
 std::int16_t emit_word_operand() {
     std::uint16_t value = 0;
@@ -69,7 +57,7 @@ std::int16_t load_a_from_memory() {
             state.source_cursor = bracket;
             return encode_r8_operand(0x78);  // LD A,(IX+d) / LD A,(IY+d)
         }
-        if (close_pair_bracket() != 0) return -1;
+        if (close_register_bracket() != 0) return -1;
         emit_byte(pair == PAIR_BC ? 0x0A : pair == PAIR_DE ? 0x1A : 0x7E);
         return 0;
     }
@@ -179,11 +167,8 @@ std::int16_t load_to_memory() {
 
     if (pair == PAIR_BC || pair == PAIR_DE) {
         emit_byte(pair == PAIR_BC ? 0x02 : 0x12);
-        if (close_pair_bracket() != 0) return -1;
-        if (skip_to_next_operand() != 0) {
-            report_error(ERROR_NO_SEPARATOR);
-            return -1;
-        }
+        if (close_register_bracket() != 0) return -1;
+        if (reach_second_operand() != 0) return -1;
         // Only A is stored through (BC) and (DE).
         if (to_upper(state.source_cursor[0]) != 'A' || !is_end_char(state.source_cursor[1])) {
             report_error(ERROR_BAD_OPERAND);
@@ -192,11 +177,8 @@ std::int16_t load_to_memory() {
         return 0;
     }
     if (pair == PAIR_HL) {
-        if (close_pair_bracket() != 0) return -1;
-        if (skip_to_next_operand() != 0) {
-            report_error(ERROR_NO_SEPARATOR);
-            return -1;
-        }
+        if (close_register_bracket() != 0) return -1;
+        if (reach_second_operand() != 0) return -1;
         if (*state.source_cursor == '(') {
             report_error(ERROR_BAD_OPERAND);
             return -1;
@@ -210,10 +192,7 @@ std::int16_t load_to_memory() {
             report_error(ERROR_BAD_INDEX_ADDRESSING);
             return -1;
         }
-        if (skip_to_next_operand() != 0) {
-            report_error(ERROR_NO_SEPARATOR);
-            return -1;
-        }
+        if (reach_second_operand() != 0) return -1;
         if (*state.source_cursor == '(') {
             report_error(ERROR_BAD_OPERAND);
             return -1;
@@ -236,10 +215,7 @@ std::int16_t load_to_memory() {
         report_error(ERROR_NO_CLOSING_BRACKET);
         return -1;
     }
-    if (skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (reach_second_operand() != 0) return -1;
     const char* source = state.source_cursor;
     if (to_upper(source[0]) == 'A' && is_end_char(source[1])) {
         emit_byte(0x32);

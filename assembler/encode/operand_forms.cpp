@@ -80,6 +80,20 @@ std::int16_t parse_index_displacement(std::int16_t& displacement) {
     return 0;
 }
 
+std::int16_t reach_second_operand() {
+    if (skip_to_next_operand() == 0) return 0;
+    report_error(ERROR_NO_SEPARATOR);
+    return -1;
+}
+
+std::int16_t close_register_bracket() {
+    state.source_cursor += 2;
+    skip_blanks();
+    if (*state.source_cursor == ')') return 0;
+    report_error(ERROR_NO_CLOSING_BRACKET);
+    return -1;
+}
+
 std::int16_t encode_r8_operand(std::uint8_t base) {
     const bool inc_dec = base < 6;
     const std::uint8_t offset = inc_dec ? 0x30 : 6;
@@ -94,13 +108,7 @@ std::int16_t encode_r8_operand(std::uint8_t base) {
                 return -1;
             }
             emit_byte(static_cast<std::uint8_t>(base + offset));
-            state.source_cursor += 2;
-            skip_blanks();
-            if (*state.source_cursor != ')') {
-                report_error(ERROR_NO_CLOSING_BRACKET);
-                return -1;
-            }
-            return 0;
+            return close_register_bracket();
         }
         if (c == 'I') {
             const char r = to_upper(state.source_cursor[1]);

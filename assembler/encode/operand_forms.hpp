@@ -44,6 +44,15 @@ std::uint8_t parse_condition();
 // 0 with the value stored, -1 after a failure (the caller reports error 3).
 std::int16_t parse_index_displacement(std::int16_t& displacement);
 
+// Reaches a required second operand (past the comma and the blanks after
+// it); without a comma on the line reports error 29. 0 or -1.
+std::int16_t reach_second_operand();
+
+// With the cursor on the two letters of a register in brackets (HL, IX, IY):
+// moves past them and the blanks after them and requires the ')', else
+// reports error 41. 0 or -1.
+std::int16_t close_register_bracket();
+
 // The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or (in
 // source mode, base 6 or more) an immediate byte. A base below 6 is INC/DEC.
 std::int16_t encode_r8_operand(std::uint8_t base);

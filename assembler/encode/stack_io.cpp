@@ -84,10 +84,7 @@ std::int16_t handle_ex() {
             return -1;
         }
         // The closing bracket is not examined.
-        if (skip_to_next_operand() != 0) {
-            report_error(ERROR_NO_SEPARATOR);
-            return -1;
-        }
+        if (reach_second_operand() != 0) return -1;
         p = state.source_cursor;
         const char second = to_upper(p[0]);
         if (second == 'H') {
@@ -160,10 +157,7 @@ std::int16_t handle_in() {
         report_operand_error();
         return -1;
     }
-    if (skip_to_next_operand() != 0) {
-        report_error(ERROR_NO_SEPARATOR);
-        return -1;
-    }
+    if (reach_second_operand() != 0) return -1;
     if (*state.source_cursor != '(') {
         report_error(ERROR_NO_OPENING_BRACKET);
         return -1;
@@ -211,10 +205,7 @@ std::int16_t handle_out() {
     skip_blanks();
     if (at_port_c()) {
         // The bracket after C is not required.
-        if (skip_to_next_operand() != 0) {
-            report_error(ERROR_NO_SEPARATOR);
-            return -1;
-        }
+        if (reach_second_operand() != 0) return -1;
         const char* p = state.source_cursor;
         const std::uint8_t code = register_code(p[0]);
         if (code == NO_REGISTER || (p[1] != ')' && !is_end_char(p[1]))) {
