@@ -135,7 +135,7 @@ struct AssemblyState {
     std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_buckets{};
     std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_bucket_tails{};
     std::deque<SymbolRecord> symbol_store;
-    std::vector<SymbolRecord*> symbol_index;
+    std::vector<std::uint64_t> symbol_index;
 };
 
 extern AssemblyState state;

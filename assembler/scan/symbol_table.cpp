@@ -38,7 +38,7 @@ void check_crossing(SymbolRecord& record) {
         record.page = PAGE_CROSSED;
 }
 
-std::size_t name_hash(int bucket, const char* tail, int length) {
+std::uint32_t name_hash(int bucket, const char* tail, int length) {
     std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(bucket);
     h *= 16777619u;
     for (int i = 0; i < length; ++i) {
@@ -54,30 +54,34 @@ bool same_name(const SymbolRecord& record, int bucket, const char* tail, int len
     return length == NAME_TAIL_SIZE || record.name_tail[length] == '\0';
 }
 
+// An index slot holds the name's hash in its high half and the record's
+// number plus one in its low half (0: empty), so that a probe reads a record
+// only when the hashes agree.
+SymbolRecord& record_of(std::uint64_t slot) { return state.symbol_store[static_cast<std::uint32_t>(slot) - 1]; }
+
 // The index slot that holds the name, or the empty slot where it belongs.
-SymbolRecord** find_slot(int bucket, const char* tail, int length) {
-    std::vector<SymbolRecord*>& index = state.symbol_index;
-    if (index.empty()) index.assign(1024, nullptr);
+std::uint64_t* find_slot(int bucket, const char* tail, int length, std::uint32_t hash) {
+    std::vector<std::uint64_t>& index = state.symbol_index;
+    if (index.empty()) index.assign(1024, 0);
     const std::size_t mask = index.size() - 1;
-    for (std::size_t i = name_hash(bucket, tail, length) & mask;; i = (i + 1) & mask) {
-        SymbolRecord* record = index[i];
-        if (record == nullptr || same_name(*record, bucket, tail, length)) return &index[i];
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = index[i];
+        if (slot == 0 || (static_cast<std::uint32_t>(slot >> 32) == hash && same_name(record_of(slot), bucket, tail, length)))
+            return &index[i];
     }
 }
 
 // Keeps the index at most half full, so that probes stay short.
 void note_insertion() {
-    std::vector<SymbolRecord*>& index = state.symbol_index;
+    std::vector<std::uint64_t>& index = state.symbol_index;
     if (state.symbol_store.size() * 2 <= index.size()) return;
-    std::vector<SymbolRecord*> larger(index.size() * 2, nullptr);
+    std::vector<std::uint64_t> larger(index.size() * 2, 0);
     const std::size_t mask = larger.size() - 1;
-    for (SymbolRecord* record : index) {
-        if (record == nullptr) continue;
-        int length = 0;
-        while (length < NAME_TAIL_SIZE && record->name_tail[length] != '\0') ++length;
-        std::size_t i = name_hash(record->bucket, record->name_tail, length) & mask;
-        while (larger[i] != nullptr) i = (i + 1) & mask;
-        larger[i] = record;
+    for (std::uint64_t slot : index) {
+        if (slot == 0) continue;
+        std::size_t i = (slot >> 32) & mask;
+        while (larger[i] != 0) i = (i + 1) & mask;
+        larger[i] = slot;
     }
     index.swap(larger);
 }
@@ -147,9 +151,10 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     char* name_end = tail + length;
     while (is_name_char(*name_end)) ++name_end;
 
-    SymbolRecord** slot = find_slot(bucket, tail, length);
-    if (*slot != nullptr) {
-        SymbolRecord* record = *slot;
+    const std::uint32_t hash = name_hash(bucket, tail, length);
+    std::uint64_t* slot = find_slot(bucket, tail, length, hash);
+    if (*slot != 0) {
+        SymbolRecord* record = &record_of(*slot);
         state.current_symbol = record;
         state.source_cursor = name_end;
         if (define) {
@@ -187,7 +192,7 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     else
         last->next = &record;
     last = &record;
-    *slot = &record;
+    *slot = static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint32_t>(state.symbol_store.size());
     note_insertion();
     state.current_symbol = &record;
     state.source_cursor = name_end;
