@@ -18,6 +18,7 @@
 namespace {
 
 struct TerminalRun {
+    bool no_terminal = false;  // this machine gives no pseudo-terminal
     int status = -1;
     std::string screen;
     bool waited = false;  // the program went quiet until a key came
@@ -34,7 +35,10 @@ TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& 
 
     TerminalRun result;
     int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return result;
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+        result.no_terminal = true;
+        return result;
+    }
     const std::string slave_name = ptsname(master);
     pid_t pid = fork();
     if (pid == 0) {
@@ -89,6 +93,7 @@ TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& 
 TEST(Terminal, OwnTextsInUtf8AndSourceBytesUnchanged) {
     // A comment with the CP866 bytes of "Ж" (0x86) stays a raw byte in the echo.
     auto r = run_on_terminal("\tNOP 1 ;\x86\r\n", "k");
+    if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.screen.find("\tNOP ▓1 ;\x86"), std::string::npos) << r.screen;
     EXPECT_NE(r.screen.find("Ошибка (20): Команда не должна иметь операндов"), std::string::npos) << r.screen;
@@ -100,6 +105,7 @@ TEST(Terminal, OwnTextsInUtf8AndSourceBytesUnchanged) {
 
 TEST(Terminal, CleanRunDoesNotWait) {
     auto r = run_on_terminal("\tNOP\r\n", "");
+    if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.screen.find("Формат объектного кода: двоичный"), std::string::npos) << r.screen;
 }
