@@ -125,19 +125,6 @@ const MnemonicEntry MnemonicTable[MNEMONIC_COUNT] = {
 };
 static_assert(sizeof(MnemonicTable) / sizeof(MnemonicTable[0]) == 85);
 
-std::uint16_t MnemonicLetterIndex[26];
-
-namespace {
-void build_word_index();
-}  // namespace
-
-void build_mnemonic_index() {
-    build_word_index();
-    for (auto& entry : MnemonicLetterIndex) entry = 0xFFFF;
-    for (int row = MNEMONIC_COUNT - 1; row >= 0; --row)
-        MnemonicLetterIndex[MnemonicTable[row].name[0] - 'A'] = static_cast<std::uint16_t>(row);
-}
-
 namespace {
 
 // The words packed into a number, one upper-case letter a byte, so that a
@@ -161,7 +148,9 @@ struct WordIndex {
 
 WordIndex word_index;
 
-void build_word_index() {
+}  // namespace
+
+void build_mnemonic_index() {
     WordIndex& index = word_index;
     index = WordIndex{};
     for (int row = 0; row < MNEMONIC_COUNT; ++row) {
@@ -173,10 +162,7 @@ void build_word_index() {
     }
 }
 
-}  // namespace
-
 std::uint8_t find_mnemonic() {
-    const WordIndex& WORDS = word_index;
     const char* word = state.source_cursor;
     state.current_mnemonic = MNEMONIC_NOT_FOUND;
     // Names are two to five letters; the word must end at an end character.
@@ -185,9 +171,9 @@ std::uint8_t find_mnemonic() {
     for (; length < 6 && is_letter(word[length]); ++length)
         key = key << 8 | static_cast<unsigned char>(to_upper(word[length]));
     if (length < 2 || length > 5 || !is_end_char(word[length])) return MNEMONIC_NOT_FOUND;
-    for (std::size_t slot = word_slot(key); WORDS.keys[slot] != 0; slot = (slot + 1) % WORD_SLOTS) {
-        if (WORDS.keys[slot] == key) {
-            const std::uint8_t row = WORDS.rows[slot];
+    for (std::size_t slot = word_slot(key); word_index.keys[slot] != 0; slot = (slot + 1) % WORD_SLOTS) {
+        if (word_index.keys[slot] == key) {
+            const std::uint8_t row = word_index.rows[slot];
             state.current_mnemonic = row;
             state.source_cursor = const_cast<char*>(word) + length;
             return row;

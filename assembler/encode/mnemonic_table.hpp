@@ -1,6 +1,6 @@
 // The mnemonic table: every instruction and directive word with its base
-// opcode and handler, the letter index that finds a word's first row, the
-// lookup, and the handlers of the instructions without operands.
+// opcode and handler, the word index, the lookup, and the handlers of the
+// instructions without operands.
 #pragma once
 
 #include <cstdint>
@@ -28,9 +28,7 @@ inline constexpr std::uint8_t MARKER_MAC = 0xFF;
 
 inline constexpr std::uint8_t MNEMONIC_NOT_FOUND = 0xFF;
 
-// First row of each letter A to Z, 0xFFFF when no word begins with it.
-extern std::uint16_t MnemonicLetterIndex[26];
-
+// Builds the index by which find_mnemonic finds a word; once, before pass 1.
 void build_mnemonic_index();
 // The row of the word at the cursor (cursor left on the end character after
 // it), or MNEMONIC_NOT_FOUND (cursor back on the word). Sets current_mnemonic.
