@@ -24,7 +24,10 @@ bool write_binary() {
         return false;
     }
     file.write(&state.object_memory[state.org_address], code_block_length());
-    file.commit();
+    if (!file.commit()) {
+        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
+        return false;
+    }
     return true;
 }
 
@@ -62,7 +65,10 @@ bool write_hobeta() {
     file.write(header, sizeof header);
     // The code padded to whole sectors with the bytes that follow it in the image.
     file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
-    file.commit();
+    if (!file.commit()) {
+        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
+        return false;
+    }
     return true;
 }
 

@@ -31,7 +31,10 @@ bool write_tap() {
     std::uint8_t checksum = flag;
     for (std::uint16_t i = 0; i < length; ++i) checksum ^= data[i];
     file.write(&checksum, 1);
-    file.commit();
+    if (!file.commit()) {
+        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
+        return false;
+    }
     return true;
 }
 

@@ -124,6 +124,7 @@ OutputFile::~OutputFile() {
 
 bool OutputFile::create(std::string_view name) {
     path_ = host_path(name);
+    error_ = 0;
     file_ = std::fopen(path_.c_str(), "wb");
     if (file_ == nullptr) {
         error_ = errno;
@@ -133,12 +134,19 @@ bool OutputFile::create(std::string_view name) {
 }
 
 void OutputFile::write(const void* data, std::size_t n) {
-    if (file_ != nullptr && n != 0) std::fwrite(data, 1, n, file_);
+    if (file_ == nullptr || n == 0 || error_ != 0) return;
+    if (std::fwrite(data, 1, n, file_) != n) error_ = errno != 0 ? errno : EIO;
 }
 
-void OutputFile::commit() {
-    if (file_ != nullptr) std::fclose(file_);
+bool OutputFile::commit() {
+    if (file_ == nullptr) return error_ == 0;
+    std::FILE* file = file_;
     file_ = nullptr;
+    const bool closed = std::fclose(file) == 0;
+    if (closed && error_ == 0) return true;
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    std::remove(path_.c_str());
+    return false;
 }
 
 TextStream& TextStream::operator=(TextStream&& other) noexcept {

@@ -44,8 +44,9 @@ private:
 };
 
 // A file created (or truncated) for writing raw bytes. If it is dropped
-// without commit(), the file it created is removed again, so that a failed
-// writer leaves no partial file.
+// without a successful commit(), the file it created is removed again, so that
+// a failed writer leaves no partial file. A failed write is remembered: the
+// writes after it are dropped and commit() reports it.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -55,8 +56,9 @@ public:
 
     bool create(std::string_view name);
     void write(const void* data, std::size_t n);
-    // Closes the file and keeps it.
-    void commit();
+    // Closes the file and keeps it when every write and the close succeeded;
+    // otherwise removes it and returns false, with error() holding errno.
+    [[nodiscard]] bool commit();
     int error() const { return error_; }
 
 private:
