@@ -34,7 +34,7 @@ const std::array<LineClass, 60> LineClassTable = make_line_class_table();
 
 namespace {
 
-std::uint16_t run_pass(std::uint8_t pass) {
+std::uint32_t run_pass(std::uint8_t pass) {
     reset_pass_state();
     state.pass_number = pass;
     const bool listing = pass == 2;
@@ -97,8 +97,8 @@ std::uint16_t run_pass(std::uint8_t pass) {
     }
 
 pass_over:
-    platform::console_format(TEXT_PASS_LINE.c_str(), int(pass), int(state.error_count));
-    state.listing_file.format(TEXT_PASS_LINE.c_str(), int(pass), int(state.error_count));
+    platform::console_format(TEXT_PASS_LINE.c_str(), int(pass), unsigned(state.error_count));
+    state.listing_file.format(TEXT_PASS_LINE.c_str(), int(pass), unsigned(state.error_count));
     if (pass == 2) platform::console_text("\n");
     state.listing_file.put('\n');
     return state.error_count;
@@ -106,7 +106,7 @@ pass_over:
 
 }  // namespace
 
-std::uint16_t run_first_pass() { return run_pass(1); }
-std::uint16_t run_second_pass() { return run_pass(2); }
+std::uint32_t run_first_pass() { return run_pass(1); }
+std::uint32_t run_second_pass() { return run_pass(2); }
 
 }  // namespace orbasm

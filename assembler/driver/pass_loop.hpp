@@ -21,7 +21,8 @@ enum LineClass : std::uint8_t {
 // byte above is LABEL_LINE.
 extern const std::array<LineClass, 60> LineClassTable;
 
-std::uint16_t run_first_pass();
-std::uint16_t run_second_pass();
+// Each returns the error count at the end of its pass.
+std::uint32_t run_first_pass();
+std::uint32_t run_second_pass();
 
 }  // namespace orbasm

@@ -19,6 +19,17 @@ TEST(RunSequence, ExitStatuses) {
     EXPECT_EQ(r.error_codes().size(), 256u);
     EXPECT_EQ(r.status, 255);
     EXPECT_FALSE(r.has("test.bin"));
+    // 65536 errors are counted as they are, not as none: the pass line shows
+    // them, pass 2 does not run and nothing but the listing is written.
+    std::vector<std::string> wrapping(65536, "\tINC 5");
+    auto w = assemble(wrapping);
+    EXPECT_EQ(w.status, 255);
+    EXPECT_EQ(w.error_codes().size(), 65536u);
+    EXPECT_NE(w.text().find("\nПроход:01   Ошибок:065536\n"), std::string::npos);
+    EXPECT_NE(w.listing().find("\nПроход:01   Ошибок:065536\n\n"), std::string::npos);
+    EXPECT_EQ(w.text().find("Проход:02"), std::string::npos);
+    EXPECT_EQ(w.files.size(), 2u);  // the source and its listing
+    EXPECT_TRUE(w.has("test.lst"));
 }
 
 TEST(RunSequence, RootFileFailures) {
