@@ -70,7 +70,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
                     else
                         skip_identifier();
                 } else {
-                    skip_identifier();
+                    skip_label();
                 }
                 [[fallthrough]];
             case INDENTED_LINE: {
