@@ -90,9 +90,35 @@ TEST(RunSequence, LineEndsOfEveryKind) {
         auto r = run({{"test.a80", text}});
         EXPECT_NE(r.text().find("[test:4] Ошибка (19)"), std::string::npos) << r.text();
     }
-    // A zero byte ends the text.
-    auto nul = run({{"test.a80", std::string("\tNOP\r\n\0\tHALT\r\n", 14)}});
-    EXPECT_EQ(e2e::hex(nul.file("test.bin")), "00");
+    // A zero byte ends the text, at the start of a line or inside one, in the
+    // root file and in an included one.
+    using namespace std::string_literals;
+    struct {
+        const char* name;
+        std::string root;
+        std::string included;
+        const char* bin;
+    } nuls[] = {
+        {"at a line start", "\tNOP\r\n\0\tHALT\r\n"s, "", "00"},
+        {"inside a line", "\tNOP\0\tLD A,1\r\n\tNOP\r\n"s, "", "00"},
+        {"inside the last line", "\tNOP\r\n\tDI\0"s, "", "00 F3"},
+        {"after a lone LF", "\tNOP\n\0\tHALT\n"s, "", "00"},
+        {"inside an included line", source({"*F inc", "\tNOP"}), "\tHALT\0\tDI\r\n\tEI\r\n"s, "76 00"},
+    };
+    for (const auto& c : nuls) {
+        std::map<std::string, std::string> files = {{"test.a80", c.root}};
+        if (!c.included.empty()) files["inc.a80"] = c.included;
+        auto r = run(files);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.text();
+        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.name;
+    }
+    // The cut line is listed up to the zero byte, and is the last one; an
+    // error report echoes it up to there too.
+    auto listed = run({{"test.a80", "\tNOP\0\tLD A,1\r\n\tNOP\r\n"s}});
+    EXPECT_NE(listed.listing().find("│00:0001\t\tNOP\n\nПроход:02"), std::string::npos) << listed.listing();
+    auto echoed = run({{"test.a80", "\tXX\0 junk\r\n"s}});
+    EXPECT_EQ(echoed.error_codes(), (std::vector<int>{19}));
+    EXPECT_NE(echoed.text().find("\tXX▓\n[test:1] Ошибка (19)"), std::string::npos) << echoed.text();
 }
 
 TEST(RunSequence, PathsWithEitherSeparatorAndAnyCase) {
