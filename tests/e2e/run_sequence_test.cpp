@@ -196,9 +196,11 @@ TEST(RunSequence, RunningPastFFFFFromAddressZeroIsFatal) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.error_codes(), (std::vector<int>{42}));
     EXPECT_NE(r.text().find("[test:3] Ошибка (42)"), std::string::npos);
-    // Exactly 65536 bytes still fit.
+    // Exactly 65536 bytes still fit, and all of them are written.
     auto full = run({{"test.a80", source({"*B fill.bin", "\tNOP"})}, {"fill.bin", std::string(0xFFFF, '\x02')}});
     EXPECT_EQ(full.status, 0) << full.text();
+    EXPECT_NE(full.text().find("Кодовый блок: 0..65535\n"), std::string::npos) << full.text();
+    EXPECT_EQ(full.file("test.bin"), std::string(0xFFFF, '\x02') + '\0');
 }
 
 }  // namespace
