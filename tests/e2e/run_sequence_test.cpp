@@ -177,6 +177,10 @@ TEST(RunSequence, BinaryIncludeLimits) {
     // An inclusion whose last byte would pass 0xFFFE.
     auto past = run({{"test.a80", source({"\tNOP", "*B big.bin"})}, {"big.bin", std::string(0xFFFF, '\x02')}});
     EXPECT_EQ(past.error_codes(), (std::vector<int>{46}));
+    // One after code that ended at 0xFFFF, where the counter has come back to 0.
+    auto wrapped = run({{"test.a80", source({"\tORG #FFFF", "\tNOP", "*B one.bin"})}, {"one.bin", "\x01"}});
+    EXPECT_EQ(wrapped.error_codes(), (std::vector<int>{46}));
+    EXPECT_FALSE(wrapped.has("test.bin"));
     auto missing = run({{"test.a80", source({"*B none.bin"})}});
     EXPECT_EQ(missing.error_codes(), (std::vector<int>{45}));
     EXPECT_NE(missing.err.find(e2e::utf8_to_cp866("Ошибка открытия бинарного файла: ")), std::string::npos);
