@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -102,6 +106,33 @@ TEST(Emulation, TheSnapshotRunsOnASpectrum128) {
     EXPECT_EQ(machine.page(3)[0], 0x5A);    // written into bank 3
     EXPECT_EQ(machine.page(0)[0], 0x66);
     EXPECT_EQ(machine.border(), 2);
+#endif
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The example snapshot draws the screen that the README shows: the picture
+// in examples/ is what screen_png makes of it today.
+TEST(Emulation, TheExampleSnapshotDrawsTheReadmeScreen) {
+#ifndef ORBASM_HAVE_EMULATOR
+    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built";
+#else
+    const std::string rom = "/usr/share/spectrum-roms/opense.rom";
+    if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
+    const std::string examples = std::string(PROJECT_SOURCE_DIR) + "/examples/";
+    auto r = e2e::run({{"examples/demo.a80", read_file(examples + "demo.a80")},
+                       {"examples/demo_z80.a80", read_file(examples + "demo_z80.a80")}},
+                      {"examples/demo_z80.a80"});
+    ASSERT_EQ(r.status, 0) << r.text();
+    EXPECT_FALSE(r.has("examples/demo_z80.bin"));
+    const std::string png = r.dir + "/screen.png";
+    const std::string command = std::string("'") + SCREEN_PNG_PATH + "' '" + r.dir + "/examples/demo_z80.z80' '" + png +
+                                "' --rom " + rom + " --frames 50 --scale 2";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    EXPECT_TRUE(read_file(png) == read_file(examples + "demo_z80.png")) << "the README's picture is out of date";
 #endif
 }
 
