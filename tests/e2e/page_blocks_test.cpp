@@ -75,6 +75,14 @@ TEST(PageBlocks, NamesAndConsoleLines) {
     EXPECT_NE(r.text().find("Блок63=Pg00:32831(1)\n"), std::string::npos);
 }
 
+TEST(PageBlocks, ABlockThatFillsTheWholeAddressSpace) {
+    auto r = run({{"test.a80", source({"*O", "\tORG 0", "*B data.bin", "\tDEFB 7"})},
+                  {"data.bin", std::string(65535, '\1')}});
+    ASSERT_EQ(r.status, 0) << r.text();
+    EXPECT_EQ(r.file("test.B00"), std::string(65535, '\1') + '\7');
+    EXPECT_NE(r.text().find("Блок0=Pg00:0(65536)\n"), std::string::npos) << r.text();
+}
+
 TEST(PageBlocks, WithoutAnOrgNothingIsWritten) {
     auto r = e2e::assemble({"*O", "*Z80", "*GA", "\tENT #8000", "\tNOP"});
     EXPECT_EQ(r.status, 1);
