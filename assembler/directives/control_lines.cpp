@@ -37,6 +37,14 @@ std::int16_t control_globals() {
     return CONTROL_DONE;
 }
 
+// *Z80: a snapshot as well as the object file. A Z followed by anything
+// else is a malformed line like any other.
+std::int16_t control_snapshot() {
+    if (state.source_cursor[1] != '8' || state.source_cursor[2] != '0') return CONTROL_INVALID;
+    state.snapshot_requested = 1;
+    return CONTROL_DONE;
+}
+
 // *H text: the text on the console, in pass 1.
 std::int16_t control_message() {
     if (state.pass_number != 1) return CONTROL_DONE;
@@ -55,7 +63,9 @@ std::int16_t control_page() {
     if (is_end_char(*state.source_cursor)) return CONTROL_INVALID;
     std::uint16_t page = parse_hex();
     if (!is_end_char(*state.source_cursor) || page >= 32) return CONTROL_INVALID;
-    if (page >= 8) state.snapshot_pages = 16;
+    // The snapshot holds every page selected so far: a later, lower page
+    // never drops a page that already holds code.
+    if (page >= 8 && state.snapshot_pages < 16) state.snapshot_pages = 16;
     if (page >= 16) state.snapshot_pages = 32;
     state.current_page = static_cast<std::uint8_t>(page);
     return CONTROL_DONE;
@@ -176,10 +186,12 @@ std::int16_t process_control_line() {
         case 'H': return control_message();
         case 'L': return set_switch(state.listing_on);
         case 'M': return set_switch(state.listing_macros);
+        case 'O': state.output_format = FORMAT_BLOCKS; return CONTROL_DONE;
         case 'P': return control_page();
         case 'S': return control_pause();
         case 'T': return control_tap();
-        default: return CONTROL_INVALID;  // page blocks (O) and snapshots (Z80) are not available yet
+        case 'Z': return control_snapshot();
+        default: return CONTROL_INVALID;
     }
 }
 

@@ -27,8 +27,8 @@ std::int16_t handle_org() {
     // The pass is taken before the forced evaluation sets it to 2 for a moment.
     const bool second_pass = state.pass_number == 2;
     if (second_pass && state.block_count != -1) {
-        const auto open = static_cast<std::size_t>(state.block_count);
-        state.block_length[open] = static_cast<std::uint16_t>(state.location_counter - state.block_start[open]);
+        CodeBlock& open = state.code_blocks[static_cast<std::size_t>(state.block_count)];
+        open.length = static_cast<std::uint16_t>(state.location_counter - open.start);
     }
     std::uint16_t value = 0;
     if (placement_operand(value) != 0) return -1;
@@ -43,9 +43,7 @@ std::int16_t handle_org() {
     state.wrapped_since_org = false;
     if (second_pass) {
         ++state.block_count;
-        const auto opened = static_cast<std::size_t>(state.block_count);
-        state.block_start[opened] = value;
-        state.block_page[opened] = state.current_page;
+        state.code_blocks[static_cast<std::size_t>(state.block_count)] = {value, state.current_page, 0};
     }
     return 0;
 }

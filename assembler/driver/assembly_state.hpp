@@ -45,6 +45,13 @@ struct RunEnd {
     int status;
 };
 
+// One entry of the code block table: what one ORG of pass 2 opened.
+struct CodeBlock {
+    std::uint16_t start = 0;
+    std::uint16_t page = 0;
+    std::uint16_t length = 0;
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
@@ -125,9 +132,7 @@ struct AssemblyState {
 
     // Code block table.
     std::int16_t block_count = -1;
-    std::array<std::uint16_t, MAX_CODE_BLOCKS> block_start{};
-    std::array<std::uint16_t, MAX_CODE_BLOCKS> block_page{};
-    std::array<std::uint16_t, MAX_CODE_BLOCKS> block_length{};
+    std::array<CodeBlock, MAX_CODE_BLOCKS> code_blocks{};
 
     // Symbol table: bucket heads (chains in order of first appearance), the
     // last record of each chain, the storage that owns the records, and an

@@ -1,5 +1,6 @@
 #include "driver/run_sequence.hpp"
 
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "listing/symbol_reports.hpp"
 #include "output/binary_output.hpp"
 #include "output/global_labels.hpp"
+#include "output/page_blocks.hpp"
+#include "output/snapshot.hpp"
 #include "output/tap_output.hpp"
 #include "platform/console.hpp"
 #include "scan/messages.hpp"
@@ -62,17 +65,28 @@ void write_end_of_run_reports() {
     }
 }
 
+// The object writer of each output format, indexed by the format.
+constexpr bool (*const ObjectWriters[])() = {
+    write_binary,       // FORMAT_BINARY
+    write_hobeta,       // FORMAT_HOBETA
+    write_tap,          // FORMAT_TAP
+    write_page_blocks,  // FORMAT_BLOCKS
+};
+static_assert(std::size(ObjectWriters) == FORMAT_BLOCKS + 1);
+
+// The outputs of a clean run, in order; the first failure ends the run and
+// nothing after it is written.
 bool write_outputs(const std::string& base_name) {
+    // A plain binary is left out when a snapshot was asked for without any
+    // other format; every other format is written beside the snapshot.
     if (state.output_format != FORMAT_BINARY || !state.snapshot_requested) {
         state.path_buffer = base_name;
         platform::console_text(TEXT_OBJECT_FORMAT.view());
-        bool written = false;
-        switch (state.output_format) {
-            case FORMAT_HOBETA: written = write_hobeta(); break;
-            case FORMAT_TAP: written = write_tap(); break;
-            default: written = write_binary(); break;
-        }
-        if (!written) return false;
+        if (!ObjectWriters[state.output_format]()) return false;
+    }
+    if (state.snapshot_requested) {
+        state.path_buffer = base_name;
+        if (!write_snapshot()) return false;
     }
     if (state.global_mode != GLOBALS_NONE) {
         state.path_buffer = base_name;

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,9 @@
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
+
+// The file-size limit of the next child (RLIM_INFINITY: none).
+rlim_t child_file_size_limit = RLIM_INFINITY;
 
 const char32_t HIGH_HALF[128] = {
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C,
@@ -146,6 +151,12 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(result.dir.c_str()) != 0) _exit(127);
+        if (child_file_size_limit != RLIM_INFINITY) {
+            // A full disk: writes past the limit fail with EFBIG instead of a signal.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{child_file_size_limit, child_file_size_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (stdin_text != nullptr) {
             dup2(in_pipe[0], 0);
         } else {
@@ -199,6 +210,20 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
     for (const auto& entry : fs::recursive_directory_iterator(result.dir))
         if (entry.is_regular_file())
             result.files[fs::relative(entry.path(), result.dir).string()] = read_all(entry.path());
+    return result;
+}
+
+RunResult run_with_file_limit(const std::map<std::string, std::string>& inputs, std::size_t file_size_limit,
+                              const std::vector<std::string>& args) {
+    child_file_size_limit = static_cast<rlim_t>(file_size_limit);
+    RunResult result;
+    try {
+        result = run(inputs, args);
+    } catch (...) {
+        child_file_size_limit = RLIM_INFINITY;
+        throw;
+    }
+    child_file_size_limit = RLIM_INFINITY;
     return result;
 }
 

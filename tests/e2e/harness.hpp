@@ -34,6 +34,11 @@ struct RunResult {
 RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args = {"test.a80"},
               const std::string* stdin_text = nullptr);
 
+// The same with a limit on the size of every file orbasm writes, as on a
+// full disk: a write past it fails (SIGXFSZ is ignored in the child).
+RunResult run_with_file_limit(const std::map<std::string, std::string>& inputs, std::size_t file_size_limit,
+                              const std::vector<std::string>& args = {"test.a80"});
+
 // Assembles one source given as lines (each ends with CR LF) as test.a80.
 RunResult assemble(const std::vector<std::string>& lines);
 

@@ -52,14 +52,14 @@ TEST(CodeBlocks, OnePerOrgOfPassTwo) {
         ASSERT_EQ(assemble(c.lines), 0) << c.what;
         ASSERT_EQ(state.block_count, int(c.closed.size())) << c.what;
         for (std::size_t i = 0; i < c.closed.size(); ++i) {
-            EXPECT_EQ(state.block_start[i], c.closed[i].start) << c.what;
-            EXPECT_EQ(state.block_page[i], c.closed[i].page) << c.what;
-            EXPECT_EQ(state.block_length[i], c.closed[i].length) << c.what;
+            EXPECT_EQ(state.code_blocks[i].start, c.closed[i].start) << c.what;
+            EXPECT_EQ(state.code_blocks[i].page, c.closed[i].page) << c.what;
+            EXPECT_EQ(state.code_blocks[i].length, c.closed[i].length) << c.what;
         }
         const auto last = static_cast<std::size_t>(state.block_count);
-        EXPECT_EQ(state.block_start[last], c.open.start) << c.what;
-        EXPECT_EQ(state.block_page[last], c.open.page) << c.what;
-        EXPECT_EQ(state.block_length[last], 0) << c.what;
+        EXPECT_EQ(state.code_blocks[last].start, c.open.start) << c.what;
+        EXPECT_EQ(state.code_blocks[last].page, c.open.page) << c.what;
+        EXPECT_EQ(state.code_blocks[last].length, 0) << c.what;
     }
 }
 
@@ -76,8 +76,8 @@ TEST(CodeBlocks, SixtyFourFitTheTable) {
     for (int i = 0; i < 64; ++i) lines.push_back("\tORG " + std::to_string(0x8000 + 16 * i) + "\r\n\tDEFS " + std::to_string(i));
     ASSERT_EQ(assemble(lines), 0);
     ASSERT_EQ(state.block_count, 63);
-    EXPECT_EQ(state.block_start[63], 0x8000 + 16 * 63);
-    EXPECT_EQ(state.block_length[62], 62);
+    EXPECT_EQ(state.code_blocks[63].start, 0x8000 + 16 * 63);
+    EXPECT_EQ(state.code_blocks[62].length, 62);
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// screen_png: runs a .z80 snapshot of a Spectrum 128 on the emulator and
+// saves the screen it shows (the 6912 bytes of pixels and attributes, with
+// the border around them) as a PNG file.
+//
+//   screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S]
+//
+// The program runs for N frames (default 50) or until it halts with
+// interrupts disabled. Without --rom the ROM reads as zeros, which is enough
+// for a program that calls no ROM routine and uses no ROM font.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "png_writer.hpp"
+#include "spectrum128.hpp"
+
+namespace {
+
+constexpr unsigned BORDER = 32;
+constexpr unsigned WIDTH = 256 + 2 * BORDER;
+constexpr unsigned HEIGHT = 192 + 2 * BORDER;
+
+// Colours 0 to 7 at normal brightness, then bright.
+std::vector<png::Rgb> palette() {
+    std::vector<png::Rgb> colours;
+    for (int bright = 0; bright < 2; ++bright) {
+        const std::uint8_t on = bright ? 0xFF : 0xD7;
+        for (int c = 0; c < 8; ++c)
+            colours.push_back({static_cast<std::uint8_t>(c & 2 ? on : 0), static_cast<std::uint8_t>(c & 4 ? on : 0),
+                               static_cast<std::uint8_t>(c & 1 ? on : 0)});
+    }
+    return colours;
+}
+
+// The palette index of every pixel of the screen in a page (the flashing
+// cells in their first phase), inside the border.
+std::vector<std::uint8_t> render(const std::uint8_t* screen, std::uint8_t border, unsigned scale) {
+    const unsigned w = WIDTH * scale, h = HEIGHT * scale;
+    std::vector<std::uint8_t> pixels(std::size_t(w) * h, border & 7);
+    for (unsigned y = 0; y < 192; ++y)
+        for (unsigned x = 0; x < 256; ++x) {
+            // Pixel line y: thirds of 2048 bytes, character rows of 32 bytes, lines 256 apart.
+            const unsigned offset = (y & 0xC0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
+            const bool ink = screen[offset] & (0x80 >> (x & 7));
+            const std::uint8_t attr = screen[6144 + (y / 8) * 32 + x / 8];
+            const std::uint8_t bright = attr & 0x40 ? 8 : 0;
+            const std::uint8_t colour = static_cast<std::uint8_t>((ink ? attr & 7 : (attr >> 3) & 7) | bright);
+            for (unsigned dy = 0; dy < scale; ++dy)
+                for (unsigned dx = 0; dx < scale; ++dx)
+                    pixels[std::size_t((BORDER + y) * scale + dy) * w + (BORDER + x) * scale + dx] = colour;
+        }
+    return pixels;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    std::string rom;
+    unsigned frames = 50, scale = 1;
+    for (int i = 3; i < argc; ++i) {
+        if (i + 1 >= argc) return usage();
+        const std::string option = argv[i];
+        const char* value = argv[++i];
+        char* end = nullptr;
+        const unsigned long number = std::strtoul(value, &end, 10);
+        if (option == "--rom") {
+            rom = value;
+        } else if (option == "--frames" && *end == '\0' && number > 0 && number <= 100000) {
+            frames = static_cast<unsigned>(number);
+        } else if (option == "--scale" && *end == '\0' && number > 0 && number <= 8) {
+            scale = static_cast<unsigned>(number);
+        } else {
+            return usage();
+        }
+    }
+    spectrum::Spectrum128 machine;
+    std::string error;
+    if ((!rom.empty() && !machine.load_rom(rom, error)) || !machine.load_snapshot(argv[1], error)) {
+        std::fprintf(stderr, "screen_png: %s\n", error.c_str());
+        return 1;
+    }
+    machine.run(frames);
+    // Bit 3 of port 0x7FFD shows the second screen, in page 7.
+    const auto& page = machine.page(machine.memory_port() & 8 ? 7 : 5);
+    const auto image = png::encode_indexed(WIDTH * scale, HEIGHT * scale, palette(),
+                                           render(page.data(), machine.border(), scale));
+    std::ofstream out(argv[2], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "screen_png: cannot write %s: %s\n", argv[2], std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
