@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -129,8 +131,10 @@ std::vector<int> RunResult::error_codes() const {
     return codes;
 }
 
-RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
-              const std::string* stdin_text) {
+namespace {
+
+RunResult run_in_directory(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
+                           const std::string* stdin_text, const RunOptions& options) {
     RunResult result;
     result.dir = test_directory();
     fs::remove_all(result.dir);
@@ -140,6 +144,7 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
+    if (options.prepare) options.prepare(result.dir);
 
     int out_pipe[2], err_pipe[2], in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
@@ -154,6 +159,11 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
         }
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        if (options.file_size_limit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         close(out_pipe[0]);
         close(err_pipe[0]);
         close(in_pipe[1]);
@@ -178,7 +188,7 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
     while (open_count > 0) {
-        if (poll(fds, 2, 60000) <= 0) break;  // a hang fails the test instead of blocking it
+        if (poll(fds, 2, options.timeout_seconds * 1000) <= 0) break;  // a hang fails the test instead of blocking it
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[65536];
@@ -195,11 +205,22 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
     if (open_count > 0) kill(pid, SIGKILL);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.status = open_count == 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     for (const auto& entry : fs::recursive_directory_iterator(result.dir))
         if (entry.is_regular_file())
             result.files[fs::relative(entry.path(), result.dir).string()] = read_all(entry.path());
     return result;
+}
+
+}  // namespace
+
+RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
+              const std::string* stdin_text) {
+    return run_in_directory(inputs, args, stdin_text, RunOptions{});
+}
+
+RunResult run_with(const std::map<std::string, std::string>& inputs, const RunOptions& options) {
+    return run_in_directory(inputs, options.args, nullptr, options);
 }
 
 std::string source(const std::vector<std::string>& lines) {
