@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -139,6 +141,10 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
     result.dir = test_directory();
     fs::remove_all(result.dir);
     fs::create_directories(result.dir);
+    if (options.tmpfs_bytes > 0) {
+        const std::string size = "size=" + std::to_string(options.tmpfs_bytes);
+        if (mount("tmpfs", result.dir.c_str(), "tmpfs", 0, size.c_str()) != 0) throw std::runtime_error("mount tmpfs");
+    }
     for (const auto& [name, bytes] : inputs) {
         fs::path path = fs::path(result.dir) / name;
         fs::create_directories(path.parent_path());
@@ -209,10 +215,35 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
     for (const auto& entry : fs::recursive_directory_iterator(result.dir))
         if (entry.is_regular_file())
             result.files[fs::relative(entry.path(), result.dir).string()] = read_all(entry.path());
+    if (options.tmpfs_bytes > 0) umount2(result.dir.c_str(), MNT_DETACH);
     return result;
 }
 
+bool write_text_file(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    return bool(out.flush());
+}
+
 }  // namespace
+
+bool private_mounts() {
+    static const bool done = [] {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWNS) != 0) {
+            // Without the privilege, a user namespace of its own gives it.
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+            write_text_file("/proc/self/setgroups", "deny");
+            if (!write_text_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+                !write_text_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
+                return false;
+        }
+        // Mounts made from now on stay in this process and its children.
+        return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return done;
+}
 
 RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
               const std::string* stdin_text) {

@@ -44,8 +44,16 @@ struct RunOptions {
     long long file_size_limit = -1;
     // A run silent for this long is taken as hung and killed.
     int timeout_seconds = 60;
+    // When set, the run's directory is a fresh tmpfs of this many bytes (a
+    // small disk to fill up); needs private_mounts().
+    long long tmpfs_bytes = -1;
 };
 RunResult run_with(const std::map<std::string, std::string>& inputs, const RunOptions& options);
+
+// Gives this test process a mount namespace of its own (once), so that it can
+// mount a tmpfs that no other process sees; false where the system does not
+// allow it.
+bool private_mounts();
 
 // Assembles one source given as lines (each ends with CR LF) as test.a80.
 RunResult assemble(const std::vector<std::string>& lines);

@@ -126,6 +126,41 @@ TEST(OutputFormats, AWriteThatFailsFailsTheRunAndLeavesNoPartialFile) {
     }
 }
 
+TEST(OutputFormats, AFullDiskFailsTheRunAndLeavesNoPartialFile) {
+    if (!e2e::private_mounts()) GTEST_SKIP() << "this machine lets the test mount no tmpfs";
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::string object_failed = "Ошибка сохранения объектного кода\a\n: No space left on device\n";
+    struct {
+        std::vector<std::string> lines;
+        const char* file;  // the file that does not fit
+        std::string message;  // decoded
+    } cases[] = {
+        {{"\tDEFS 16001"}, "test.bin", object_failed},
+        {{"*$", "\tDEFS 16001"}, "test.$c", object_failed},
+        {{"*T 255", "\tDEFS 16001"}, "test.tap", object_failed},
+        {many_labels(1000), "test.sym", "Ошибка открытия файла глобальных символов\a: No space left on device\n"},
+        {std::vector<std::string>(2000, "\tNOP"), "test.lst", "Ошибка открытия файла листинга \n\a: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Room for the source, one page more for the listing, one for the rest:
+        // each file that does not fit needs more than that.
+        const std::string text = source(c.lines);
+        e2e::RunOptions options;
+        options.tmpfs_bytes = (static_cast<long>(text.size()) / page + 3) * page;
+        auto r = e2e::run_with({{"test.a80", text}}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(e2e::cp866_to_utf8(r.err).find(c.message), std::string::npos) << e2e::cp866_to_utf8(r.err);
+        if (std::string(c.file) == "test.lst") {
+            EXPECT_GT(r.file("test.lst").size(), 0u);  // kept as far as it got
+            EXPECT_FALSE(r.has("test.bin"));
+        } else {
+            EXPECT_FALSE(r.has(c.file));
+            EXPECT_NE(r.listing().find("Проход:02   Ошибок:00"), std::string::npos);
+        }
+    }
+}
+
 TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
     const std::string inc = source({"\tNOP"});
     const std::string data = "\x01\x02\x03";
