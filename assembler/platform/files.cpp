@@ -35,6 +35,13 @@ const RunFile* find_run_file(const struct stat& info, bool output) {
     return nullptr;
 }
 
+// A partial output is removed only when it is a file: a device or a pipe named
+// as an output (a link to /dev/full) was written to, not made by the run.
+bool removable(std::FILE* file) {
+    struct stat info;
+    return file != nullptr && ::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void note_run_file(int descriptor, bool output, const std::string& name) {
     struct stat info;
     if (::fstat(descriptor, &info) != 0 || find_run_file(info, output) != nullptr) return;
@@ -44,6 +51,24 @@ void note_run_file(int descriptor, bool output, const std::string& name) {
 int refuse(int error_number, const std::string& name, std::string_view text, const std::string& other = {}) {
     last_refusal = {name, text, other};
     return error_number;
+}
+
+// Creates or truncates path for writing. A pipe without a reader is refused
+// (ENXIO) instead of waiting for one; once open, writes block as usual.
+std::FILE* create_for_writing(const std::string& path, int& error) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        error = errno;
+        return nullptr;
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    std::FILE* file = flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr
+                                                                                           : ::fdopen(descriptor, "wb");
+    if (file == nullptr) {
+        error = errno;
+        ::close(descriptor);
+    }
+    return file;
 }
 
 // 0 when path may be created as an output, else the own error value: it must
@@ -193,8 +218,8 @@ void InputFile::close() {
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr) {
+        if (removable(file_)) std::remove(path_.c_str());
         std::fclose(file_);
-        std::remove(path_.c_str());
     }
 }
 
@@ -202,11 +227,8 @@ bool OutputFile::create(std::string_view name) {
     path_ = host_path(name);
     error_ = check_output(path_);
     if (error_ != 0) return false;
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) {
-        error_ = errno;
-        return false;
-    }
+    file_ = create_for_writing(path_, error_);
+    if (file_ == nullptr) return false;
     note_run_file(fileno(file_), true, path_);
     return true;
 }
@@ -220,10 +242,11 @@ bool OutputFile::commit() {
     if (file_ == nullptr) return error_ == 0;
     std::FILE* file = file_;
     file_ = nullptr;
+    const bool remove = removable(file);
     const bool closed = std::fclose(file) == 0;
     if (closed && error_ == 0) return true;
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
-    std::remove(path_.c_str());
+    if (remove) std::remove(path_.c_str());
     return false;
 }
 
@@ -247,11 +270,8 @@ bool TextStream::create(std::string_view name) {
     used_ = 0;
     error_ = check_output(path_);
     if (error_ != 0) return false;
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (file_ == nullptr) {
-        error_ = errno;
-        return false;
-    }
+    file_ = create_for_writing(path_, error_);
+    if (file_ == nullptr) return false;
     note_run_file(fileno(file_), true, path_);
     return true;
 }
@@ -302,9 +322,9 @@ bool TextStream::close() {
 }
 
 bool TextStream::commit() {
-    const bool was_open = file_ != nullptr;
+    const bool remove = removable(file_);
     if (close()) return true;
-    if (was_open) std::remove(path_.c_str());
+    if (remove) std::remove(path_.c_str());
     return false;
 }
 

@@ -3,8 +3,10 @@
 // where the system fails them: a full disk, an output that is an input.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 
 #include "harness.hpp"
@@ -211,6 +213,30 @@ TEST(OutputFormats, AnOutputThatCannotBeCreatedFailsTheRun) {
     auto r = run({{"test.a80", source({"\tNOP"})}, {"test.bin/keep", ""}});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: ")), std::string::npos) << r.err;
+
+    // A pipe without a reader is refused rather than waited on; a device that
+    // fails the write is reported. Neither is removed: the run did not make it.
+    struct {
+        const char* what;
+        std::function<int(const std::string&)> make;
+        const char* message;
+    } cases[] = {
+        {"a pipe without a reader", [](const std::string& path) { return mkfifo(path.c_str(), 0600); },
+         "Ошибка сохранения объектного кода\a\n: No such device or address\n"},
+        {"a link to a full device", [](const std::string& path) { return symlink("/dev/full", path.c_str()); },
+         "Ошибка сохранения объектного кода\a\n: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::RunOptions options;
+        options.timeout_seconds = 10;
+        options.prepare = [&c](const std::string& dir) { ASSERT_EQ(c.make(dir + "/test.bin"), 0); };
+        auto special = e2e::run_with({{"test.a80", source({"\tNOP"})}}, options);
+        EXPECT_EQ(special.status, 1);
+        EXPECT_NE(e2e::cp866_to_utf8(special.err).find(c.message), std::string::npos) << e2e::cp866_to_utf8(special.err);
+        struct stat info;
+        EXPECT_EQ(lstat((special.dir + "/test.bin").c_str(), &info), 0);
+    }
 }
 
 }  // namespace
