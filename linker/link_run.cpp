@@ -67,6 +67,20 @@ int run_link(std::span<const std::string> arguments, Console& console) {
     const std::span<const std::string> map_paths = arguments.subspan(1);
 
     console.print<MESSAGE_PREPARE>(library_path);
+    // The header counts the maps in 16 bits: more would be counted wrong.
+    if (map_paths.size() > LIBRARY_MAX_MAPS) {
+        console.print<MESSAGE_TOO_MANY_MAPS>(map_paths.size());
+        return EXIT_FAILED;
+    }
+    // Creating the library truncates it: it must not be one of the maps.
+    if (const std::optional<FileIdentity> existing = file_identity(library_path)) {
+        for (const std::string& map_path : map_paths) {
+            if (file_identity(map_path) == existing) {
+                console.print<MESSAGE_SAME_FILE>(library_path, map_path);
+                return EXIT_FAILED;
+            }
+        }
+    }
     File library = create_for_write(library_path);
     if (!library.is_open()) {
         console.print<MESSAGE_OPEN_ERROR>(library_path);
@@ -75,7 +89,7 @@ int run_link(std::span<const std::string> arguments, Console& console) {
 
     LibraryHeader header;
     header.name = library_name(library_path);
-    header.map_count = static_cast<uint16_t>(map_paths.size() & 0xFFFF);
+    header.map_count = static_cast<uint16_t>(map_paths.size());
     console.print<MESSAGE_LIBRARY_NAME>(header.name);
     console.print<MESSAGE_MAP_COUNT>(map_paths.size());
 
@@ -92,7 +106,10 @@ int run_link(std::span<const std::string> arguments, Console& console) {
     // Only a regular file is removed after a failure: a device or pipe named as
     // the library (such as /dev/null) was written to, not created.
     const bool remove_on_failure = library.is_regular();
-    library.close();
+    if (!library.close() && linked) {
+        console.print<MESSAGE_WRITE_ERROR>(library_path);
+        linked = false;
+    }
     if (linked) {
         console.print<MESSAGE_COMPLETE>(map_paths.size());
         return EXIT_LINKED;

@@ -59,6 +59,8 @@ inline constexpr std::size_t LIBRARY_NAME_SIZE = 8;
 inline constexpr std::size_t LIBRARY_OFFSET_MAP_COUNT = 8;
 inline constexpr std::size_t LIBRARY_HEADER_SIZE = 10;
 static_assert(LIBRARY_HEADER_SIZE == LIBRARY_OFFSET_MAP_COUNT + 2);
+// The most map files a library can hold: the header counts them in 16 bits.
+inline constexpr std::size_t LIBRARY_MAX_MAPS = 0xFFFF;
 static_assert(LIBRARY_OFFSET_MAP_COUNT == LIBRARY_NAME_SIZE);
 
 struct LibraryHeader {

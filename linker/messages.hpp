@@ -29,6 +29,8 @@ enum MessageCode : uint8_t {
     MESSAGE_BAD_ALIEN_COUNT,
     MESSAGE_BAD_ALIEN,
     MESSAGE_WRITE_ERROR,
+    MESSAGE_TOO_MANY_MAPS,
+    MESSAGE_SAME_FILE,
     MESSAGE_LINKED,
     MESSAGE_COMPLETE,
     MESSAGE_COUNT
@@ -56,6 +58,8 @@ inline constexpr std::array<std::string_view, MESSAGE_COUNT> MessageTable = {
     "\n**ERROR** Bad start %u alien pos [%u,%u] in file '%s'.",  // alien index, x, y, map path
     // writing the library
     "\n**ERROR** On write to file '%s'.",                  // library path
+    "\n**ERROR** Too many map files (%lu), at most 65535.",  // number of map files
+    "\n**ERROR** Library '%s' is the same file as map '%s'.",  // library path, map path
     "\nSucsessfully linked file '%s'.",                    // map path
     "\nLink complete, linked %u maps.",                    // number of map files
 };

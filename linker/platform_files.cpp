@@ -62,12 +62,14 @@ std::size_t File::write(std::span<const uint8_t> bytes) {
     return done;
 }
 
-void File::close() {
+bool File::close() {
+    bool closed = true;
     if (descriptor_ >= 0) {
-        ::close(descriptor_);
+        closed = ::close(descriptor_) == 0;
         descriptor_ = -1;
     }
     regular_ = false;
+    return closed;
 }
 
 File open_for_read(const std::string& path) {
@@ -93,6 +95,12 @@ File create_for_write(const std::string& path) {
     file.descriptor_ = descriptor;
     file.regular_ = descriptor_is_regular(descriptor);
     return file;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
 }
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }

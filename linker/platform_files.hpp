@@ -32,7 +32,8 @@ public:
     std::size_t read(std::span<uint8_t> buffer);
     // Writes until all bytes are out or an error occurs; returns the number written.
     std::size_t write(std::span<const uint8_t> bytes);
-    void close();
+    // Closes the file; false when the close reported an error (data may be lost).
+    bool close();
 
     friend File open_for_read(const std::string& path);
     friend File create_for_write(const std::string& path);
@@ -48,6 +49,17 @@ File open_for_read(const std::string& path);
 
 // Creates a file for writing, or truncates an existing one, the path taken exactly as given.
 File create_for_write(const std::string& path);
+
+// What makes a file the same file under another name: its device and inode.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names, after following links; nothing when
+// there is no such file.
+std::optional<FileIdentity> file_identity(const std::string& path);
 
 // Removes a file by name; true when it is gone.
 bool delete_file(const std::string& path);

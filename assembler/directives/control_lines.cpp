@@ -52,7 +52,7 @@ std::int16_t control_message() {
     if (*p == ' ') ++p;
     const char* end = p;
     while (static_cast<unsigned char>(*end) >= 0x20) ++end;
-    platform::console_raw(std::string_view(p, static_cast<std::size_t>(end - p)));
+    platform::console_source(std::string_view(p, static_cast<std::size_t>(end - p)));
     platform::console_text("\n");
     return CONTROL_DONE;
 }

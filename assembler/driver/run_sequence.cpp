@@ -7,6 +7,7 @@
 #include "directives/source_files.hpp"
 #include "driver/assembly_state.hpp"
 #include "driver/pass_loop.hpp"
+#include "listing/listing.hpp"
 #include "listing/symbol_reports.hpp"
 #include "output/binary_output.hpp"
 #include "output/global_labels.hpp"
@@ -14,6 +15,7 @@
 #include "output/snapshot.hpp"
 #include "output/tap_output.hpp"
 #include "platform/console.hpp"
+#include "platform/files.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -97,6 +99,7 @@ bool write_outputs(const std::string& base_name) {
 
 int run(int argc, char** argv) {
     platform::console_format("\n\t  %s V%s\t\n\n", ASSEMBLER_TITLE, ASSEMBLER_VERSION);
+    platform::forget_run_files();
 
     state.object_memory.resize(OBJECT_MEMORY_SIZE);
 
@@ -115,13 +118,14 @@ int run(int argc, char** argv) {
     init_assembly();
     if (run_first_pass() == 0) run_second_pass();
     write_end_of_run_reports();
-    state.listing_file.close();
+    const bool listed = close_listing();
 
     if (state.error_count != 0) {
         platform::wait_for_key_if_terminal();
         return error_status(state.error_count);
     }
-    return write_outputs(name) ? 0 : 1;
+    // A listing that could not be written in full fails the run like an output.
+    return listed && write_outputs(name) ? 0 : 1;
 }
 
 }  // namespace

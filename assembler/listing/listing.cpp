@@ -5,6 +5,7 @@
 
 #include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
+#include "platform/console.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -133,6 +134,12 @@ void write_listing_line(std::uint16_t line_number, char kind) {
         length -= chunk;
     }
     state.listing_file.put('\n');
+}
+
+bool close_listing() {
+    if (state.listing_file.close()) return true;
+    platform::console_system_error(TEXT_LISTING_OPEN_FAILED.view(), state.listing_file.error());
+    return false;
 }
 
 void write_listing_separator() {

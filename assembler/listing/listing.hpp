@@ -17,4 +17,8 @@ void write_listing_line(std::uint16_t line_number, char kind);
 // The separator of the E control line: 72 hyphens and a line end.
 void write_listing_separator();
 
+// Closes the listing, which is kept as far as it got. A listing that could not
+// be written in full is reported on standard error; returns false then.
+bool close_listing();
+
 }  // namespace orbasm

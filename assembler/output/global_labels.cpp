@@ -26,7 +26,10 @@ bool write_global_labels() {
         file.format("\tEQU\t%u\n", unsigned(record.value));
     });
     file.write("\n;**************************\n\n");
-    file.close();
+    if (!file.commit()) {
+        platform::console_system_error(TEXT_GLOBALS_OPEN_FAILED.view(), file.error());
+        return false;
+    }
     // "Cоздан файл глобальных символов [ %s ]\n", the file name shown as it is.
     const char* text = TEXT_GLOBALS_WRITTEN.c_str();
     const char* field = std::strstr(text, "%s");

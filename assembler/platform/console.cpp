@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/files.hpp"
 #include "platform/text866.hpp"
 
 namespace orbasm::platform {
@@ -16,6 +17,7 @@ namespace {
 
 bool transcode_stdout = false;
 bool transcode_stderr = false;
+bool stdout_terminal = false;
 
 // Standard output goes through one buffer of our own; it is flushed before
 // any read of standard input, before standard error is written and at exit.
@@ -83,12 +85,43 @@ void console_setup() {
     std::setlocale(LC_CTYPE, "");
     transcode_stdout = is_utf8_terminal(STDOUT_FILENO);
     transcode_stderr = is_utf8_terminal(STDERR_FILENO);
+    stdout_terminal = isatty(STDOUT_FILENO) != 0;
     std::setlocale(LC_CTYPE, "C");  // scanners use the "C" character classes
 }
 
 void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout, out_bytes); }
 
 void console_raw(std::string_view bytes) { out_bytes(bytes.data(), bytes.size()); }
+
+void console_source(std::string_view bytes) {
+    if (!stdout_terminal) {
+        out_bytes(bytes.data(), bytes.size());
+        return;
+    }
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+    const char* run = p;  // the bytes shown as they are, not yet written
+    while (p < end) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool c0 = (c < 0x20 && c != '\t') || c == 0x7F;
+        const bool c1 = transcode_stdout && c == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) >= 0x80 &&
+                        static_cast<unsigned char>(p[1]) <= 0x9F;
+        if (!c0 && !c1) {
+            ++p;
+            continue;
+        }
+        out_bytes(run, static_cast<std::size_t>(p - run));
+        const unsigned char code = c1 ? static_cast<unsigned char>(p[1] - 0x80) : c;
+        char shown[4] = {'M', '-', '^', static_cast<char>(code == 0x7F ? '?' : code + 0x40)};
+        if (c1)
+            out_bytes(shown, 4);
+        else
+            out_bytes(shown + 2, 2);
+        p += c1 ? 2 : 1;
+        run = p;
+    }
+    out_bytes(run, static_cast<std::size_t>(p - run));
+}
 
 void console_raw_char(char byte) {
     if (out_used == OUT_CAPACITY) console_flush();
@@ -115,8 +148,16 @@ void console_flush() {
 void console_system_error(std::string_view cp866_prefix, int error_number) {
     console_flush();
     own_text_to(cp866_prefix, transcode_stderr, err_bytes);
-    const char* description = std::strerror(error_number);
-    std::fprintf(stderr, ": %s\n", description);
+    if (const OwnErrorDescription* own = own_error_description(error_number)) {
+        // The names are shown as given, the texts are the program's own.
+        std::fputs(": ", stderr);
+        err_bytes(own->name.data(), own->name.size());
+        own_text_to(own->text, transcode_stderr, err_bytes);
+        err_bytes(own->other_name.data(), own->other_name.size());
+        std::fputs("\n", stderr);
+    } else {
+        std::fprintf(stderr, ": %s\n", std::strerror(error_number));
+    }
     std::fflush(stderr);
 }
 

@@ -17,13 +17,20 @@ void console_setup();
 void console_text(std::string_view cp866);
 // Bytes from a source or a file name, written as they are.
 void console_raw(std::string_view bytes);
+// Source text shown to the user (the echo of an error report, a message line).
+// Redirected, it is written as it is; on a terminal every control byte but tab
+// is shown in caret notation ("^[" for ESC, "^?" for DEL), and on a UTF-8
+// terminal a C1 control in UTF-8 as "M-" and the caret notation (cat -v's
+// style), so that a source cannot move the cursor, retitle or clear the screen.
+void console_source(std::string_view bytes);
 void console_raw_char(char byte);
 // Own text formatted with printf conventions (the format is CP866).
 void console_format(const char* cp866_format, ...) __attribute__((format(printf, 1, 2)));
 void console_flush();
 
 // Standard error: the prefix (own text), ": ", the system's description of
-// error_number, and a line end.
+// error_number (for an own error value of the file layer, the file's name and
+// what is wrong with it), and a line end.
 void console_system_error(std::string_view cp866_prefix, int error_number);
 
 bool stdin_is_terminal();

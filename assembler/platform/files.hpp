@@ -3,6 +3,12 @@
 // from a source or the command line may use '\' as well as '/' between
 // directories; a file to read that does not exist under its exact name is
 // found ignoring ASCII letter case, component by component.
+//
+// The files of a run are kept apart: every file opened for reading is noted as
+// an input of the run and every file created as an output, by identity (device
+// and inode, after following links). An output is never created over an input,
+// and no input is read from a file the run writes; such an open or create fails
+// with one of the error values below, which console_system_error describes.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +19,24 @@
 #include <string_view>
 
 namespace orbasm::platform {
+
+// Error values of the platform layer's own, beyond the range of errno.
+inline constexpr int ERROR_OUTPUT_IS_INPUT = 0x10001;  // create: the file is an input of the run
+inline constexpr int ERROR_INPUT_IS_OUTPUT = 0x10002;  // open: the file is written by the run
+inline constexpr int ERROR_NOT_REGULAR = 0x10003;      // open: a device, pipe or socket, not a file
+
+// The description of one of the values above: the file's name, the text (CP866)
+// and, for an output refused as an input, the name under which it was read.
+struct OwnErrorDescription {
+    std::string name;
+    std::string_view text;
+    std::string other_name;
+};
+// Filled in by the last refusal; nullptr for a value that is no own error value.
+const OwnErrorDescription* own_error_description(int error_number);
+
+// Starts a new run: forgets the inputs and outputs of the one before.
+void forget_run_files();
 
 // The name with every '\' turned into '/'.
 std::string host_path(std::string_view name);
@@ -29,7 +53,8 @@ public:
     InputFile& operator=(const InputFile&) = delete;
     ~InputFile() { close(); }
 
-    // Opens the (resolved) name; on failure error() holds errno.
+    // Opens the (resolved) name without blocking on a pipe and accepts a
+    // regular file only; on failure error() holds errno or an own error value.
     bool open(std::string_view name);
     // The length in bytes, or -1 (error() holds errno).
     long long length();
@@ -54,6 +79,7 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
     ~OutputFile();
 
+    // Refused (ERROR_OUTPUT_IS_INPUT, nothing touched) when the name is an input of the run.
     bool create(std::string_view name);
     void write(const void* data, std::size_t n);
     // Closes the file and keeps it when every write and the close succeeded;
@@ -68,7 +94,8 @@ private:
 };
 
 // A buffered text stream: every line feed written is stored as CR LF. A stream
-// that is not open drops what is written to it.
+// that is not open drops what is written to it. A failed write is remembered:
+// what is written after it is dropped, and close() or commit() reports it.
 class TextStream {
 public:
     static constexpr std::size_t BUFFER_SIZE = 18432;
@@ -80,6 +107,7 @@ public:
     TextStream& operator=(TextStream&& other) noexcept;
     ~TextStream() { close(); }
 
+    // Refused (ERROR_OUTPUT_IS_INPUT, nothing touched) when the name is an input of the run.
     bool create(std::string_view name);
     bool is_open() const { return file_ != nullptr; }
     int error() const { return error_; }
@@ -102,12 +130,17 @@ public:
         return buffer_.data() + used_;
     }
     void commit_reserved(std::size_t n) { used_ += n; }
-    void close();
+    // Writes out the buffer and closes the file, which is kept as far as it got;
+    // true when every write and the close succeeded (else error() holds errno).
+    bool close();
+    // As close(), but a file that could not be written in full is removed.
+    [[nodiscard]] bool commit();
 
 private:
     void drain();
 
     std::FILE* file_ = nullptr;
+    std::string path_;
     std::array<char, BUFFER_SIZE> buffer_{};  // writes without an open file are dropped
     std::size_t used_ = 0;
     int error_ = 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "driver/assembly_state.hpp"
+#include "listing/listing.hpp"
 #include "platform/console.hpp"
 #include "scan/cursor.hpp"
 #include "scan/messages.hpp"
@@ -27,7 +28,7 @@ const char* text_end_of(const char* p) {
 
 void echo(const char* from, const char* to) {
     if (to <= from) return;
-    platform::console_raw(std::string_view(from, static_cast<std::size_t>(to - from)));
+    platform::console_source(std::string_view(from, static_cast<std::size_t>(to - from)));
     for (const char* p = from; p < to; ++p) state.listing_file.put(*p);
 }
 
@@ -66,7 +67,7 @@ void report_error(ErrorCode code) {
     const char* format = TEXT_ERROR_LINE.c_str();  // "\n[%s:%li] Ошибка (%i): %s\n"
     const char* name_field = std::strstr(format, "%s");
     platform::console_text(std::string_view(format, static_cast<std::size_t>(name_field - format)));
-    platform::console_raw(name);
+    platform::console_source(name);
     platform::console_format(name_field + 2, static_cast<long>(state.line_number), static_cast<int>(code),
                              error_message(code));
     state.listing_file.format(format, name.c_str(), static_cast<long>(state.line_number), static_cast<int>(code),
@@ -78,7 +79,7 @@ void fatal_error(ErrorCode code) {
     report_error(code);
     platform::console_text(TEXT_ABORTED.view());
     state.listing_file.write(TEXT_ABORTED.view());
-    state.listing_file.close();
+    close_listing();
     platform::console_flush();
     throw RunEnd{1};
 }

@@ -38,10 +38,13 @@ TEST(ConsoleAndListing, EchoOfTheCursorPosition) {
         {"\tNOP 1", "\tNOP ▓1"},       // cursor inside the line
         {"\tXX", "\tXX▓"},             // cursor on the CR: nothing after the marker
         {"5LABEL\tNOP", "▓5LABEL\tNOP"},  // cursor at the line start: marker first
+        // control bytes reach a file or a pipe as they are (a terminal: Terminal tests)
+        {"\tNOP 1\x1B[2J\x1B]0;T\x07", "\tNOP ▓1\x1B[2J\x1B]0;T\x07"},
     };
     for (const auto& c : cases) {
         auto r = assemble({c.line});
         EXPECT_NE(r.text().find(std::string(c.echoed) + "\n[test:1] Ошибка"), std::string::npos) << r.text();
+        EXPECT_NE(r.listing().find(std::string(c.echoed) + "\n[test:1] Ошибка"), std::string::npos) << r.listing();
     }
 }
 
@@ -169,6 +172,36 @@ TEST(ConsoleAndListing, FatalErrorEndsTheListingWithTheAbortText) {
     EXPECT_EQ(listing.substr(listing.size() - abort_text.size()), abort_text);
     // The Latin A and e of the abort text.
     EXPECT_NE(r.out.find("\nA\xE1\xE1"), std::string::npos);
+}
+
+TEST(ConsoleAndListing, AListingThatCannotBeWrittenInFullFailsTheRun) {
+    // Files may grow to 8192 bytes: the listing is cut there and kept, as the
+    // record of the run, and the failure is reported after it is closed.
+    const std::vector<std::string> listed(2000, "\tNOP");
+    std::vector<std::string> errors(300, "\tNOP 1");
+    std::vector<std::string> fatal = errors;
+    fatal.push_back("*F missing");
+    struct {
+        const char* what;
+        const std::vector<std::string>& lines;
+        int status;
+    } cases[] = {
+        {"a clean run writes no object file", listed, 1},
+        {"a run with errors keeps its error count", errors, 255},
+        {"a fatal error closes the listing too", fatal, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::RunOptions options;
+        options.file_size_limit = 8192;
+        auto r = e2e::run_with({{"test.a80", e2e::source(c.lines)}}, options);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(utf8_to_cp866("Ошибка открытия файла листинга \n\a: File too large\n")), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(r.has("test.bin"));
+        EXPECT_EQ(r.file("test.lst").size(), 8192u);
+        EXPECT_EQ(r.file("test.lst").rfind(LISTING_TITLE.substr(0, 10), 0), 0u);
+    }
 }
 
 }  // namespace

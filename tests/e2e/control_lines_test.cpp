@@ -2,6 +2,9 @@
 // messages, the pause, the listing switches and the refused lines.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "harness.hpp"
 
 namespace {
@@ -144,6 +147,38 @@ TEST(ControlLines, ControlLinesInsideAFileAreObeyedInBothPasses) {
     auto r = run({{"test.a80", source({"*F inc", "\tNOP"})}, {"inc.a80", source({"*T 7"})}});
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(e2e::hex(r.file("test.tap")), "03 00 07 00 07");
+}
+
+TEST(ControlLines, OnlyRegularFilesThatTheRunDoesNotWriteAreIncluded) {
+    // A pipe would block the open, a device never ends, the listing is being
+    // written: each is an open failure, fatal error 45, and no run may hang.
+    struct {
+        const char* line;
+        const char* message;  // decoded
+    } cases[] = {
+        {"*F pipe.a80", "Ошибка открытия исходного файла\a: pipe.a80: это не обычный файл\n"},
+        {"*B pipe", "Ошибка открытия бинарного файла: pipe: это не обычный файл\n"},
+        {"*B /dev/zero", "Ошибка открытия бинарного файла: /dev/zero: это не обычный файл\n"},
+        {"*F zero.a80", "Ошибка открытия исходного файла\a: zero.a80: это не обычный файл\n"},
+        {"*B test.lst", "Ошибка открытия бинарного файла: test.lst: это выходной файл ассемблирования\n"},
+        {"*F list.a80", "Ошибка открытия исходного файла\a: list.a80: это выходной файл ассемблирования\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        e2e::RunOptions options;
+        options.timeout_seconds = 10;
+        options.prepare = [](const std::string& dir) {
+            ASSERT_EQ(mkfifo((dir + "/pipe.a80").c_str(), 0600), 0);
+            ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+            ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.a80").c_str()), 0);
+            ASSERT_EQ(symlink("test.lst", (dir + "/list.a80").c_str()), 0);
+        };
+        auto r = e2e::run_with({{"test.a80", source({"\tNOP", c.line})}}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error_codes(), (std::vector<int>{45}));
+        EXPECT_NE(e2e::cp866_to_utf8(r.err).find(c.message), std::string::npos) << e2e::cp866_to_utf8(r.err);
+        EXPECT_NE(r.listing().find("прекращено"), std::string::npos);
+    }
 }
 
 }  // namespace

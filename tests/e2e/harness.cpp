@@ -2,6 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,9 +21,6 @@
 namespace e2e {
 namespace fs = std::filesystem;
 namespace {
-
-// The file-size limit of the next child (RLIM_INFINITY: none).
-rlim_t child_file_size_limit = RLIM_INFINITY;
 
 const char32_t HIGH_HALF[128] = {
     0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A, 0x041B, 0x041C,
@@ -134,29 +134,30 @@ std::vector<int> RunResult::error_codes() const {
     return codes;
 }
 
-RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
-              const std::string* stdin_text) {
+namespace {
+
+RunResult run_in_directory(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
+                           const std::string* stdin_text, const RunOptions& options) {
     RunResult result;
     result.dir = test_directory();
     fs::remove_all(result.dir);
     fs::create_directories(result.dir);
+    if (options.tmpfs_bytes > 0) {
+        const std::string size = "size=" + std::to_string(options.tmpfs_bytes);
+        if (mount("tmpfs", result.dir.c_str(), "tmpfs", 0, size.c_str()) != 0) throw std::runtime_error("mount tmpfs");
+    }
     for (const auto& [name, bytes] : inputs) {
         fs::path path = fs::path(result.dir) / name;
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
+    if (options.prepare) options.prepare(result.dir);
 
     int out_pipe[2], err_pipe[2], in_pipe[2];
     if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(result.dir.c_str()) != 0) _exit(127);
-        if (child_file_size_limit != RLIM_INFINITY) {
-            // A full disk: writes past the limit fail with EFBIG instead of a signal.
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{child_file_size_limit, child_file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
         if (stdin_text != nullptr) {
             dup2(in_pipe[0], 0);
         } else {
@@ -165,6 +166,11 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
         }
         dup2(out_pipe[1], 1);
         dup2(err_pipe[1], 2);
+        if (options.file_size_limit >= 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         close(out_pipe[0]);
         close(err_pipe[0]);
         close(in_pipe[1]);
@@ -189,7 +195,7 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
     std::string* sinks[2] = {&result.out, &result.err};
     int open_count = 2;
     while (open_count > 0) {
-        if (poll(fds, 2, 60000) <= 0) break;  // a hang fails the test instead of blocking it
+        if (poll(fds, 2, options.timeout_seconds * 1000) <= 0) break;  // a hang fails the test instead of blocking it
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
             char buffer[65536];
@@ -206,25 +212,55 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
     if (open_count > 0) kill(pid, SIGKILL);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.status = open_count == 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     for (const auto& entry : fs::recursive_directory_iterator(result.dir))
         if (entry.is_regular_file())
             result.files[fs::relative(entry.path(), result.dir).string()] = read_all(entry.path());
+    if (options.tmpfs_bytes > 0) umount2(result.dir.c_str(), MNT_DETACH);
     return result;
+}
+
+bool write_text_file(const char* path, const std::string& text) {
+    std::ofstream out(path);
+    out << text;
+    return bool(out.flush());
+}
+
+}  // namespace
+
+bool private_mounts() {
+    static const bool done = [] {
+        const uid_t uid = getuid();
+        const gid_t gid = getgid();
+        if (unshare(CLONE_NEWNS) != 0) {
+            // Without the privilege, a user namespace of its own gives it.
+            if (unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+            write_text_file("/proc/self/setgroups", "deny");
+            if (!write_text_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1\n") ||
+                !write_text_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1\n"))
+                return false;
+        }
+        // Mounts made from now on stay in this process and its children.
+        return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }();
+    return done;
+}
+
+RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,
+              const std::string* stdin_text) {
+    return run_in_directory(inputs, args, stdin_text, RunOptions{});
+}
+
+RunResult run_with(const std::map<std::string, std::string>& inputs, const RunOptions& options) {
+    return run_in_directory(inputs, options.args, nullptr, options);
 }
 
 RunResult run_with_file_limit(const std::map<std::string, std::string>& inputs, std::size_t file_size_limit,
                               const std::vector<std::string>& args) {
-    child_file_size_limit = static_cast<rlim_t>(file_size_limit);
-    RunResult result;
-    try {
-        result = run(inputs, args);
-    } catch (...) {
-        child_file_size_limit = RLIM_INFINITY;
-        throw;
-    }
-    child_file_size_limit = RLIM_INFINITY;
-    return result;
+    RunOptions options;
+    options.args = args;
+    options.file_size_limit = static_cast<long long>(file_size_limit);
+    return run_with(inputs, options);
 }
 
 std::string source(const std::vector<std::string>& lines) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -12,7 +13,7 @@
 namespace e2e {
 
 struct RunResult {
-    int status = -1;
+    int status = -1;  // -1 when the run did not end by itself (it hung and was killed)
     std::string out;  // raw bytes (CP866)
     std::string err;
     std::string dir;
@@ -33,6 +34,26 @@ struct RunResult {
 // from /dev/null (or the given text through a pipe).
 RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args = {"test.a80"},
               const std::string* stdin_text = nullptr);
+
+// How run_with runs orbasm, beyond the files and arguments.
+struct RunOptions {
+    std::vector<std::string> args = {"test.a80"};
+    // Called with the directory once the inputs are written (links, pipes).
+    std::function<void(const std::string& dir)> prepare;
+    // RLIMIT_FSIZE for the run (SIGXFSZ ignored), so that writes beyond it fail.
+    long long file_size_limit = -1;
+    // A run silent for this long is taken as hung and killed.
+    int timeout_seconds = 60;
+    // When set, the run's directory is a fresh tmpfs of this many bytes (a
+    // small disk to fill up); needs private_mounts().
+    long long tmpfs_bytes = -1;
+};
+RunResult run_with(const std::map<std::string, std::string>& inputs, const RunOptions& options);
+
+// Gives this test process a mount namespace of its own (once), so that it can
+// mount a tmpfs that no other process sees; false where the system does not
+// allow it.
+bool private_mounts();
 
 // The same with a limit on the size of every file orbasm writes, as on a
 // full disk: a write past it fails (SIGXFSZ is ignored in the child).

@@ -1,6 +1,13 @@
 // The object files: plain binary, HoBeta with its header and sectors, and a
-// headerless TAP block; and the blocks too long for their format.
+// headerless TAP block; the blocks too long for their format; and the writers
+// where the system fails them: a full disk, an output that is an input.
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
 
 #include "harness.hpp"
 
@@ -84,11 +91,152 @@ TEST(OutputFormats, BlocksTooLongForTheirFormat) {
     }
 }
 
+// The labels L0000 to L(n-1), defined by EQU, behind a listing switched off.
+std::vector<std::string> many_labels(int n) {
+    std::vector<std::string> lines = {"*L-", "*GA"};
+    for (int i = 0; i < n; ++i) lines.push_back("L" + std::to_string(1000 + i) + "\tEQU\t" + std::to_string(i));
+    return lines;
+}
+
+TEST(OutputFormats, AWriteThatFailsFailsTheRunAndLeavesNoPartialFile) {
+    // Every file may grow to 8192 bytes: the listing fits, the output does not.
+    const std::string object_failed = e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: File too large\n");
+    struct {
+        std::vector<std::string> lines;
+        const char* file;
+        std::string message;
+        std::vector<const char*> written;      // outputs before the failed one
+        std::vector<const char*> not_written;  // outputs after it
+    } cases[] = {
+        {{"*G", "L1\tDEFS 16001"}, "test.bin", object_failed, {}, {"test.sym"}},
+        {{"*$", "\tDEFS 16001"}, "test.$c", object_failed, {}, {}},
+        {{"*T 255", "\tDEFS 16001"}, "test.tap", object_failed, {}, {}},
+        {many_labels(1000), "test.sym",
+         e2e::utf8_to_cp866("Ошибка открытия файла глобальных символов\a: File too large\n"), {"test.bin"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        e2e::RunOptions options;
+        options.file_size_limit = 8192;
+        auto r = e2e::run_with({{"test.a80", source(c.lines)}}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(r.has(c.file));
+        for (const char* file : c.written) EXPECT_TRUE(r.has(file)) << file;
+        for (const char* file : c.not_written) EXPECT_FALSE(r.has(file)) << file;
+        EXPECT_NE(r.listing().find("Проход:02   Ошибок:00"), std::string::npos);
+    }
+}
+
+TEST(OutputFormats, AFullDiskFailsTheRunAndLeavesNoPartialFile) {
+    if (!e2e::private_mounts()) GTEST_SKIP() << "this machine lets the test mount no tmpfs";
+    const long page = sysconf(_SC_PAGESIZE);
+    const std::string object_failed = "Ошибка сохранения объектного кода\a\n: No space left on device\n";
+    struct {
+        std::vector<std::string> lines;
+        const char* file;  // the file that does not fit
+        std::string message;  // decoded
+    } cases[] = {
+        {{"\tDEFS 16001"}, "test.bin", object_failed},
+        {{"*$", "\tDEFS 16001"}, "test.$c", object_failed},
+        {{"*T 255", "\tDEFS 16001"}, "test.tap", object_failed},
+        {many_labels(1000), "test.sym", "Ошибка открытия файла глобальных символов\a: No space left on device\n"},
+        {std::vector<std::string>(2000, "\tNOP"), "test.lst", "Ошибка открытия файла листинга \n\a: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // Room for the source, one page more for the listing, one for the rest:
+        // each file that does not fit needs more than that.
+        const std::string text = source(c.lines);
+        e2e::RunOptions options;
+        options.tmpfs_bytes = (static_cast<long>(text.size()) / page + 3) * page;
+        auto r = e2e::run_with({{"test.a80", text}}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(e2e::cp866_to_utf8(r.err).find(c.message), std::string::npos) << e2e::cp866_to_utf8(r.err);
+        if (std::string(c.file) == "test.lst") {
+            EXPECT_GT(r.file("test.lst").size(), 0u);  // kept as far as it got
+            EXPECT_FALSE(r.has("test.bin"));
+        } else {
+            EXPECT_FALSE(r.has(c.file));
+            EXPECT_NE(r.listing().find("Проход:02   Ошибок:00"), std::string::npos);
+        }
+    }
+}
+
+TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
+    const std::string inc = source({"\tNOP"});
+    const std::string data = "\x01\x02\x03";
+    struct {
+        const char* what;
+        std::map<std::string, std::string> inputs;
+        const char* link;    // made before the run: link -> target
+        const char* target;
+        bool hard;
+        std::vector<std::string> args;
+        const char* message;  // decoded
+    } cases[] = {
+        {"a root label file with *G writes no label file over itself",
+         {{"labels.sym", source({"*G", "X\tEQU 5"})}}, nullptr, nullptr, false, {"labels.sym"},
+         "Ошибка открытия файла глобальных символов\a: labels.sym: это входной файл ассемблирования\n"},
+        {"the object file is a hard link to an included binary", {{"test.a80", source({"*B data.bin"})}, {"data.bin", data}},
+         "test.bin", "data.bin", true, {"test.a80"},
+         "Ошибка сохранения объектного кода\a\n: test.bin: это тот же файл, что и входной data.bin\n"},
+        {"the object file is a link to the root source", {{"test.a80", source({"\tNOP"})}}, "test.bin", "test.a80",
+         false, {"test.a80"}, "Ошибка сохранения объектного кода\a\n: test.bin: это тот же файл, что и входной test.a80\n"},
+        {"the label file is a link to an included source", {{"test.a80", source({"*GA", "*F inc.a80"})}, {"inc.a80", inc}},
+         "test.sym", "inc.a80", false, {"test.a80"},
+         "Ошибка открытия файла глобальных символов\a: test.sym: это тот же файл, что и входной inc.a80\n"},
+        {"the listing is a link to the root source", {{"test.a80", source({"\tNOP"})}}, "test.lst", "test.a80", false,
+         {"test.a80"}, "Ошибка открытия файла листинга \n\a: test.lst: это тот же файл, что и входной test.a80\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::RunOptions options;
+        options.args = c.args;
+        if (c.link != nullptr) {
+            options.prepare = [&c](const std::string& dir) {
+                const std::string link = dir + "/" + c.link;
+                const int made = c.hard ? ::link((dir + "/" + c.target).c_str(), link.c_str())
+                                        : ::symlink(c.target, link.c_str());
+                ASSERT_EQ(made, 0);
+            };
+        }
+        auto r = e2e::run_with(c.inputs, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(e2e::cp866_to_utf8(r.err).find(c.message), std::string::npos) << e2e::cp866_to_utf8(r.err);
+        for (const auto& [name, bytes] : c.inputs) EXPECT_EQ(r.file(name), bytes) << name;
+    }
+}
+
 TEST(OutputFormats, AnOutputThatCannotBeCreatedFailsTheRun) {
     // A directory stands where the object file would be written.
     auto r = run({{"test.a80", source({"\tNOP"})}, {"test.bin/keep", ""}});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: ")), std::string::npos) << r.err;
+
+    // A pipe without a reader is refused rather than waited on; a device that
+    // fails the write is reported. Neither is removed: the run did not make it.
+    struct {
+        const char* what;
+        std::function<int(const std::string&)> make;
+        const char* message;
+    } cases[] = {
+        {"a pipe without a reader", [](const std::string& path) { return mkfifo(path.c_str(), 0600); },
+         "Ошибка сохранения объектного кода\a\n: No such device or address\n"},
+        {"a link to a full device", [](const std::string& path) { return symlink("/dev/full", path.c_str()); },
+         "Ошибка сохранения объектного кода\a\n: No space left on device\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        e2e::RunOptions options;
+        options.timeout_seconds = 10;
+        options.prepare = [&c](const std::string& dir) { ASSERT_EQ(c.make(dir + "/test.bin"), 0); };
+        auto special = e2e::run_with({{"test.a80", source({"\tNOP"})}}, options);
+        EXPECT_EQ(special.status, 1);
+        EXPECT_NE(e2e::cp866_to_utf8(special.err).find(c.message), std::string::npos) << e2e::cp866_to_utf8(special.err);
+        struct stat info;
+        EXPECT_EQ(lstat((special.dir + "/test.bin").c_str(), &info), 0);
+    }
 }
 
 }  // namespace

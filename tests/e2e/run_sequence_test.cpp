@@ -2,6 +2,9 @@
 // platform layer: statuses, the name prompt, line ends, paths and limits.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "harness.hpp"
 
 namespace {
@@ -43,6 +46,24 @@ TEST(RunSequence, RootFileFailures) {
     EXPECT_NE(extension.text().find("Неверное расширение входного файла!\n\a"), std::string::npos);
     auto dot = run({{"test.", source({"\tNOP"})}}, {"test."});
     EXPECT_EQ(dot.status, 1);
+
+    // A root file that is no regular file is refused at once: a pipe would
+    // block the open, a device would be read as empty or never end.
+    for (const char* special : {"pipe", "/dev/zero"}) {
+        SCOPED_TRACE(special);
+        e2e::RunOptions options;
+        options.timeout_seconds = 10;
+        options.prepare = [special](const std::string& dir) {
+            const std::string root = dir + "/test.a80";
+            ASSERT_EQ(std::string(special) == "pipe" ? mkfifo(root.c_str(), 0600) : symlink(special, root.c_str()), 0);
+        };
+        auto r = e2e::run_with({}, options);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(e2e::utf8_to_cp866("Ошибка открытия исходного файла\a: test.a80: это не обычный файл\n")),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(r.has("test.lst"));
+    }
 }
 
 TEST(RunSequence, NamesAndExtensions) {

@@ -1,6 +1,7 @@
 // On a terminal with a UTF-8 locale the program's own texts are shown in
-// UTF-8 while source bytes pass through unchanged; the key wait after a run
-// with errors happens only on a terminal.
+// UTF-8 while source bytes pass through unchanged, but for the control bytes
+// that would drive the terminal; the key wait after a run with errors happens
+// only on a terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -108,6 +109,20 @@ TEST(Terminal, CleanRunDoesNotWait) {
     if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.screen.find("Формат объектного кода: двоичный"), std::string::npos) << r.screen;
+}
+
+TEST(Terminal, ControlBytesOfTheSourceAreShownNotObeyed) {
+    // ESC [2J would clear the screen, ESC ] ... BEL retitle the window, and
+    // U+009B in UTF-8 is CSI; all are shown in caret notation, the tab stays,
+    // and the marker stands where the scan stopped. A *H message line too.
+    auto r = run_on_terminal("*H \xC2\x9B" "2J\x7F\r\n\tNOP 1\x1B[2J\x1B]0;T\x07\t;\xC2\x9B" "2J\r\n", "k");
+    if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.screen.find("M-^[2J^?"), std::string::npos) << r.screen;
+    EXPECT_NE(r.screen.find("\tNOP ▓1^[[2J^[]0;T^G\t;M-^[2J"), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find('\x1B'), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find('\x07'), std::string::npos) << r.screen;
+    EXPECT_EQ(r.screen.find("\xC2\x9B"), std::string::npos) << r.screen;
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "link_run.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -413,6 +415,60 @@ TEST_F(Vexbind, ShortWriteToLibraryDeletesIt) {
         EXPECT_EQ(result.status, EXIT_FAILED);
         EXPECT_FALSE(exists("lib.bin"));
     }
+}
+
+TEST_F(Vexbind, LibraryThatIsOneOfTheMapsIsRefusedAndTheMapKept) {
+    struct Case {
+        const char* what;
+        const char* library;  // made before the run when it is not m.map itself
+        bool hard_link;
+    };
+    const Case cases[] = {
+        {"the same name", "m.map", false},
+        {"a hard link", "lib.bin", true},
+        {"a symbolic link", "lib.bin", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        const Bytes map = map_bytes({});
+        write_file("m.map", map);
+        write_file("other.map", map_bytes({.width = 4, .height = 4}));
+        if (std::string(c.library) != "m.map") {
+            const fs::path library = dir_ / c.library;
+            ASSERT_EQ(c.hard_link ? ::link((dir_ / "m.map").c_str(), library.c_str()) : ::symlink("m.map", library.c_str()), 0);
+        }
+
+        const RunResult result = run({c.library, "other.map", "m.map"});
+
+        EXPECT_EQ(result.out, std::string("\nPrepare library '") + c.library + "' to link.\n**ERROR** Library '" +
+                                  c.library + "' is the same file as map 'm.map'.");
+        EXPECT_EQ(result.status, EXIT_FAILED);
+        EXPECT_EQ(read_file("m.map"), map);
+        EXPECT_TRUE(exists(c.library));
+    }
+}
+
+TEST_F(Vexbind, MapCountMustFitTheSixteenBitHeader) {
+    // In process: 65,536 map names make a long command line.
+    const Bytes map = map_bytes({.width = 4, .height = 4});
+    write_file("m.map", map);
+    const std::string library = (dir_ / "lib.bin").string();
+    std::vector<std::string> arguments(65536, (dir_ / "m.map").string());
+    arguments[0] = library;
+
+    vexbind::Console accepted;
+    EXPECT_EQ(vexbind::run_link(arguments, accepted), EXIT_LINKED);
+    const Bytes written = read_file("lib.bin");
+    ASSERT_EQ(written.size(), 10 + 65535 * map.size());
+    EXPECT_EQ(written[8], 0xFF);
+    EXPECT_EQ(written[9], 0xFF);
+
+    arguments.push_back(arguments.back());
+    vexbind::Console refused;
+    EXPECT_EQ(vexbind::run_link(arguments, refused), EXIT_FAILED);
+    EXPECT_EQ(refused.text(), "\nPrepare library '" + library + "' to link.\n**ERROR** Too many map files (65536), at most 65535.");
+    EXPECT_EQ(read_file("lib.bin"), written);  // refused before anything was written
 }
 
 TEST_F(Vexbind, PipeNamedAsLibraryIsWrittenButNeverDeleted) {
