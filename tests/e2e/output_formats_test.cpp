@@ -186,6 +186,12 @@ TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
         {"the label file is a link to an included source", {{"test.a80", source({"*GA", "*F inc.a80"})}, {"inc.a80", inc}},
          "test.sym", "inc.a80", false, {"test.a80"},
          "Ошибка открытия файла глобальных символов\a: test.sym: это тот же файл, что и входной inc.a80\n"},
+        {"the snapshot is a link to the root source", {{"test.a80", source({"*Z80", "\tORG #8000", "S\tNOP", "\tENT S"})}},
+         "test.z80", "test.a80", false, {"test.a80"},
+         "Ошибка создания файла эмуляции\a\n: test.z80: это тот же файл, что и входной test.a80\n"},
+        {"a page block file is an included binary", {{"test.a80", source({"*O", "\tORG #8000", "*B test.B00"})}, {"test.B00", data}},
+         nullptr, nullptr, false, {"test.a80"},
+         "Ошибка сохранения объектного кода\a\n: test.B00: это входной файл ассемблирования\n"},
         {"the listing is a link to the root source", {{"test.a80", source({"\tNOP"})}}, "test.lst", "test.a80", false,
          {"test.a80"}, "Ошибка открытия файла листинга \n\a: test.lst: это тот же файл, что и входной test.a80\n"},
     };
