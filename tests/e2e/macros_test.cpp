@@ -5,6 +5,8 @@
 // definition, a call and its expansion with and without *M-.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "harness.hpp"
 
 namespace {
@@ -197,13 +199,20 @@ TEST(Macros, FailureRows) {
 }
 
 TEST(Macros, FileLinesInABodyStopTheExpansion) {
-    // *B is obeyed at definition (its bytes are placed), and stops the run
-    // when the expansion reaches it.
-    auto r = e2e::run({{"test.a80", e2e::source({"M\tMAC", "*B data.bin", "\tENDM", "\tNOP", "\tM"})},
-                       {"data.bin", "\x01\x02"}});
-    EXPECT_EQ(r.error_codes(), std::vector<int>{47}) << r.text();
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.text().find("*▓B data.bin\n[test:34464] Ошибка (47)"), std::string::npos) << r.text();
+    // Both are obeyed at definition: *B places its bytes, *F goes on with the
+    // body in the included file (where this ENDM stands). An expansion that
+    // reaches either stops the run.
+    const std::map<std::string, std::string> sources[] = {
+        {{"test.a80", e2e::source({"M\tMAC", "*B data.bin", "\tENDM", "\tNOP", "\tM"})}, {"data.bin", "\x01\x02"}},
+        {{"test.a80", e2e::source({"M\tMAC", "*F lib", "\tNOP", "\tM"})}, {"lib.a80", e2e::source({"\tNOP", "\tENDM"})}},
+    };
+    for (const auto& files : sources) {
+        auto r = e2e::run(files);
+        EXPECT_EQ(r.error_codes(), std::vector<int>{47}) << r.text();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.text().find("\n*▓"), std::string::npos) << r.text();
+        EXPECT_NE(r.text().find("[test:34464] Ошибка (47)"), std::string::npos) << r.text();
+    }
 }
 
 TEST(Macros, The65thDefinitionIsOutOfMemory) {
