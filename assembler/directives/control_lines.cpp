@@ -131,7 +131,10 @@ std::int16_t control_binary() {
     // taken, so that every counted byte is written.
     long long length = length_operand != 0 ? length_operand
                                             : (file_length > skip ? file_length - skip : 0);
-    if (state.location_counter + length > 65535) fatal_error(ERROR_NO_ROOM_FOR_BINARY);
+    // After a byte at 0xFFFF the counter stands at 0 again, but there is no
+    // room left: the bytes would land on the start of the image.
+    if (state.location_counter + length > 65535 || (state.wrapped_since_org && length > 0))
+        fatal_error(ERROR_NO_ROOM_FOR_BINARY);
     state.binary_lengths[state.binary_index++] = static_cast<std::uint16_t>(length);
 
     if (skip != 0) {

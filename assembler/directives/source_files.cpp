@@ -24,7 +24,8 @@ std::size_t last_separator(const std::string& name) {
     return std::string::npos;
 }
 
-// The text: the bytes as stored, LF alone turned into CR, then CR, LF, NUL.
+// The text: the bytes as stored up to the first zero byte, LF alone turned
+// into CR, then CR, LF, NUL.
 bool read_text(const std::string& path, std::uint8_t n) {
     platform::InputFile file;
     if (!file.open(path)) {
@@ -43,24 +44,35 @@ bool read_text(const std::string& path, std::uint8_t n) {
         platform::console_format(TEXT_MEMORY_NEEDED.c_str(), static_cast<unsigned long>((size + 1023) / 1024));
         return false;
     }
-    std::size_t got = file.read(text.get(), static_cast<std::size_t>(length));
+    const std::size_t got = file.read(text.get(), static_cast<std::size_t>(length));
     std::memset(text.get() + got, 0, size - got);
+    // A zero byte ends the text for the assembler: what follows it is not
+    // read, so the text is cut there.
+    const char* nul = static_cast<const char*>(std::memchr(text.get(), '\0', got));
+    const std::size_t kept = nul == nullptr ? got : static_cast<std::size_t>(nul - text.get());
     // Lines end with CR; a file saved with Unix line ends has LF alone, which
     // is read as a line end too. CR and CR LF stay exactly as they are.
     // (A CR made here from an LF does not count as a CR before the next LF.)
     char* converted = nullptr;
-    for (char* lf = static_cast<char*>(std::memchr(text.get(), '\n', got)); lf != nullptr;
-         lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text.get() + got - lf - 1)))) {
+    for (char* lf = static_cast<char*>(std::memchr(text.get(), '\n', kept)); lf != nullptr;
+         lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text.get() + kept - lf - 1)))) {
         if (lf == text.get() || lf[-1] != '\r' || lf - 1 == converted) {
             *lf = '\r';
             converted = lf;
         }
     }
-    text[got] = '\r';
-    text[got + 1] = '\n';
-    text[got + 2] = '\0';
+    // A zero byte at the start of a line is already the end of the text; one
+    // inside a line first ends that line, so that no scanner runs past it.
+    // (Every LF left after the conversion follows a CR.)
+    const bool at_line_start = kept == 0 || text[kept - 1] == '\r' || text[kept - 1] == '\n';
+    std::size_t end = kept;
+    if (nul == nullptr || !at_line_start) {
+        text[end++] = '\r';
+        text[end++] = '\n';
+    }
+    text[end] = '\0';
     state.source_texts[n] = text.get();
-    state.source_sizes[n] = got + 3;
+    state.source_sizes[n] = end + 1;
     state.source_storage[n] = std::move(text);
     if (got == 0) platform::console_text(TEXT_EMPTY_FILE.view());
     return true;

@@ -101,8 +101,9 @@ struct AssemblyState {
     std::uint32_t random_state = 1;
     std::uint16_t defr_index = 4;
 
-    // Diagnostics.
-    std::uint16_t error_count = 0;
+    // Diagnostics. The error count is 32 bits wide and stops at its maximum,
+    // so that no number of errors can count as none.
+    std::uint32_t error_count = 0;
     std::uint16_t crossed_count = 0;
 
     // Listing.

@@ -40,7 +40,7 @@ void finish_line(char kind) {
 
 namespace {
 
-std::uint16_t run_pass(std::uint8_t pass) {
+std::uint32_t run_pass(std::uint8_t pass) {
     reset_pass_state();
     state.pass_number = pass;
 
@@ -72,7 +72,7 @@ std::uint16_t run_pass(std::uint8_t pass) {
                     else
                         skip_identifier();
                 } else {
-                    skip_identifier();
+                    skip_label();
                 }
                 [[fallthrough]];
             case INDENTED_LINE: {
@@ -96,8 +96,8 @@ std::uint16_t run_pass(std::uint8_t pass) {
     }
 
 pass_over:
-    platform::console_format(TEXT_PASS_LINE.c_str(), int(pass), int(state.error_count));
-    state.listing_file.format(TEXT_PASS_LINE.c_str(), int(pass), int(state.error_count));
+    platform::console_format(TEXT_PASS_LINE.c_str(), int(pass), unsigned(state.error_count));
+    state.listing_file.format(TEXT_PASS_LINE.c_str(), int(pass), unsigned(state.error_count));
     if (pass == 2) platform::console_text("\n");
     state.listing_file.put('\n');
     return state.error_count;
@@ -105,7 +105,7 @@ pass_over:
 
 }  // namespace
 
-std::uint16_t run_first_pass() { return run_pass(1); }
-std::uint16_t run_second_pass() { return run_pass(2); }
+std::uint32_t run_first_pass() { return run_pass(1); }
+std::uint32_t run_second_pass() { return run_pass(2); }
 
 }  // namespace orbasm

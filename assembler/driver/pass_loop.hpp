@@ -34,7 +34,8 @@ inline LineClass classify_line(char first) {
 // with it.
 void finish_line(char kind);
 
-std::uint16_t run_first_pass();
-std::uint16_t run_second_pass();
+// Each returns the error count at the end of its pass.
+std::uint32_t run_first_pass();
+std::uint32_t run_second_pass();
 
 }  // namespace orbasm

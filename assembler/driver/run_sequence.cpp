@@ -45,7 +45,11 @@ void write_end_of_run_reports() {
     }
     if (state.output_format < FORMAT_BLOCKS && !state.snapshot_requested) {
         // Computed in 32 bits: an empty program shows 4294967295 and FFFFFFFF.
-        const unsigned last = static_cast<unsigned>(state.location_counter) - 1u;
+        // Code whose last byte went to 0xFFFF has left the counter at 0; it
+        // ends at 65535.
+        const unsigned last = state.location_counter == 0 && state.wrapped_since_org
+                                  ? 0xFFFFu
+                                  : static_cast<unsigned>(state.location_counter) - 1u;
         state.listing_file.format(TEXT_LISTING_START_ADDRESS.c_str(), unsigned(state.org_address),
                                   unsigned(state.org_address));
         state.listing_file.format(TEXT_LISTING_END_ADDRESS.c_str(), last, last);

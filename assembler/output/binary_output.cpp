@@ -13,7 +13,10 @@ std::uint16_t hobeta_checksum(const std::uint8_t* header) {
     return static_cast<std::uint16_t>(sum);
 }
 
-std::uint16_t code_block_length() { return static_cast<std::uint16_t>(state.location_counter - state.org_address); }
+std::uint32_t code_block_length() {
+    const std::uint16_t length = static_cast<std::uint16_t>(state.location_counter - state.org_address);
+    return length == 0 && state.wrapped_since_org ? 0x10000u : length;
+}
 
 bool write_binary() {
     state.path_buffer += ".bin";
@@ -35,7 +38,7 @@ bool write_hobeta() {
     const std::string base = state.path_buffer;
     state.path_buffer += ".$c";
     platform::console_text("HoBeta\n");
-    const std::uint16_t length = code_block_length();
+    const std::uint32_t length = code_block_length();
     // The sector count is one byte: at most 255 sectors fit the format.
     if (length > HOBETA_MAX_LENGTH) {
         platform::console_text(TEXT_HOBETA_TOO_LONG.view());

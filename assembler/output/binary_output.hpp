@@ -12,8 +12,10 @@ inline constexpr std::uint32_t HOBETA_MAX_LENGTH = 255 * 256;
 // The checksum of the first 15 bytes of a HoBeta header.
 std::uint16_t hobeta_checksum(const std::uint8_t* header);
 
-// The length of the current code block.
-std::uint16_t code_block_length();
+// The length of the current code block: 65536 when it fills the whole
+// address space (its last byte at 0xFFFF has brought the counter back to
+// its start).
+std::uint32_t code_block_length();
 
 // Both write the file named by the base name in path_buffer; false after a
 // failure, which they have reported.

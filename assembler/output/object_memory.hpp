@@ -29,7 +29,7 @@ inline std::uint32_t image_offset(std::uint16_t address, std::uint8_t page) {
 // Emits one object byte at the location counter: pass 1 only counts it.
 inline void emit_byte(std::uint8_t value) {
     if (state.pass_number == 1) {
-        ++state.location_counter;
+        if (++state.location_counter == 0) state.wrapped_since_org = true;
         return;
     }
     // Past 0xFFFF the next byte would land at the start of the image again.

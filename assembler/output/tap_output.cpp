@@ -11,7 +11,7 @@ namespace orbasm {
 bool write_tap() {
     state.path_buffer += ".tap";
     platform::console_format(TEXT_FORMAT_TAP.c_str(), unsigned(state.tap_flag));
-    const std::uint16_t length = code_block_length();
+    const std::uint32_t length = code_block_length();
     if (length > TAP_MAX_LENGTH) {
         platform::console_text(TEXT_TAP_TOO_LONG.view());
         return false;
@@ -29,7 +29,7 @@ bool write_tap() {
     const std::uint8_t* data = &state.object_memory[state.org_address];
     file.write(data, length);
     std::uint8_t checksum = flag;
-    for (std::uint16_t i = 0; i < length; ++i) checksum ^= data[i];
+    for (std::uint32_t i = 0; i < length; ++i) checksum ^= data[i];
     file.write(&checksum, 1);
     if (!file.commit()) {
         platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());

@@ -71,7 +71,7 @@ void report_error(ErrorCode code) {
                              error_message(code));
     state.listing_file.format(format, name.c_str(), static_cast<long>(state.line_number), static_cast<int>(code),
                               error_message(code));
-    ++state.error_count;
+    if (state.error_count != UINT32_MAX) ++state.error_count;
 }
 
 void fatal_error(ErrorCode code) {

@@ -11,7 +11,7 @@ inline constexpr Text866 TEXT_NO_OBJECT_MEMORY{"Нет памяти для эм�
 inline constexpr Text866 TEXT_LISTING_OPEN_FAILED{"Ошибка открытия файла листинга \n\a"};
 inline constexpr Text866 TEXT_IO_ERROR{"I/O error\a\n"};
 inline constexpr Text866 TEXT_SOURCE_PROMPT{"Входной текстовый файл : "};
-inline constexpr Text866 TEXT_PASS_LINE{"\nПроход:0%i   Ошибок:0%i\n"};
+inline constexpr Text866 TEXT_PASS_LINE{"\nПроход:0%i   Ошибок:0%u\n"};
 inline constexpr Text866 TEXT_CROSSED_WARNING{"\nПредупреждение: %u перекрёстных ссылок!\n"};
 inline constexpr Text866 TEXT_LISTING_START_ADDRESS{"\nНачальный адрес: %u\t(#%X)\n"};
 inline constexpr Text866 TEXT_LISTING_END_ADDRESS{"Конечный адрес:  %u\t(#%X)\n"};

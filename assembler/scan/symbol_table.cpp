@@ -88,6 +88,11 @@ void note_insertion() {
 
 }  // namespace
 
+void skip_label() {
+    if (is_symbol_first_char(*state.source_cursor)) ++state.source_cursor;
+    skip_identifier();
+}
+
 char bucket_first_char(int bucket) { return static_cast<char>('A' + bucket / SYMBOL_BUCKET_COLUMNS); }
 
 char bucket_second_char(int bucket) {
@@ -101,7 +106,7 @@ char bucket_second_char(int bucket) {
 std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind) {
     char* start = state.source_cursor;
     const char c1 = *start;
-    if (c1 < 'A' || c1 > 'z') {
+    if (!is_symbol_first_char(c1)) {
         if (!define && kind != SYMBOL_MACRO) {
             if (c1 == '$') {
                 value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);

@@ -46,6 +46,17 @@ inline constexpr int COLUMN_ONE_CHAR = 16;    // one-character names
 
 std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind);
 
+// A name may begin with any byte from 'A' to 'z', which besides the letters
+// and '_' holds '[', '\', ']', '^' and '`'; the characters after the first
+// are name characters.
+inline constexpr bool is_symbol_first_char(char c) { return c >= 'A' && c <= 'z'; }
+
+// Moves over the label at the cursor exactly as a definition reads it: the
+// first character when it may begin a name, then the name characters. The
+// loop passes over a line's label with it where it does not define it (pass
+// 2, a false branch), so that the statement is read where pass 1 read it.
+void skip_label();
+
 // The first two characters of the names in bucket b, as the reports print them
 // (a one-character name has a blank as its second character).
 char bucket_first_char(int bucket);

@@ -20,6 +20,22 @@ TEST(Labels, ForwardReferencesResolveInPassTwo) {
     EXPECT_EQ(e2e::hex(r.file("test.bin")), "C3 07 80 03 80 00 80 07");
 }
 
+// A label may begin with any byte from 'A' to 'z', '[', '\', ']', '^' and '`'
+// among them; pass 2 passes over the same name that pass 1 defined, so the
+// statement after it is read in the same place.
+const e2e::EncodingCase LABEL_NAMES[] = {
+    {"START\tNOP", "00"},
+    {"_UNDER\tNOP", "00"},
+    {"`B\tNOP", "00"},                  // at 2
+    {"[X\tLD A,[X", "3E 03"},           // at 3
+    {"\\Y\tDEFW \\Y,`B", "05 00 02 00"},  // at 5
+    {"]\tDEFB ]", "09"},                // a one-character name, at 9
+    {"^Z\tJR ^Z", "18 FE"},             // at 10
+    {"`\tNOP", "00"},
+};
+
+TEST(Labels, EveryNameThatBeginsALabelIsPassedOverWhole) { e2e::expect_encodings(LABEL_NAMES); }
+
 TEST(Labels, SymbolReportMarksWhereEachLabelLies) {
     auto r = assemble({
         "\tORG #8000",

@@ -153,25 +153,40 @@ TEST(Placement, SixtyFifthOrgIsFatal) {
 struct WrapCase {
     const char* what;
     Lines lines;
-    int status;
-    const char* bin;  // when status is 0
+    std::vector<int> errors;
+    const char* bin;    // after a clean run
+    const char* block;  // the code block line, when the run gets that far
 };
 
-// Running past 0xFFFF is fatal only within one ORG's stretch of code.
+// Running past 0xFFFF is fatal only within one ORG's stretch of code; code
+// whose last byte lies at 0xFFFF ends at 65535.
 TEST(Placement, OrgStartsTheAddressSpaceAfresh) {
     const WrapCase cases[] = {
-        {"the byte at #FFFF, then a new ORG", {"\tORG #FFFF", "\tDEFB 1", "\tORG #8000", "\tDEFB 2,3"}, 0, "02 03"},
-        {"a new ORG after the wrap, to 0", {"\tORG #FFFF", "\tDEFB 1", "\tORG 0", "\tDEFB 2"}, 0, "02"},
-        {"two bytes from #FFFF", {"\tORG #FFFF", "\tDEFB 1,2"}, 1, ""},
-        {"a run of bytes across the top", {"\tORG #FFF0", "\tDEFS 17"}, 1, ""},
+        {"the byte at #FFFF, then a new ORG", {"\tORG #FFFF", "\tDEFB 1", "\tORG #8000", "\tDEFB 2,3"}, {}, "02 03",
+         "32768..32769"},
+        {"a new ORG after the wrap, to 0", {"\tORG #FFFF", "\tDEFB 1", "\tORG 0", "\tDEFB 2"}, {}, "02", "0..0"},
+        {"code that ends at #FFFF", {"\tORG #FFFE", "\tNOP", "\tNOP"}, {}, "00 00", "65534..65535"},
+        {"the same after an error in pass 1", {"\tORG #FFFE", "\tNOP", "\tNOP", "\tXX"}, {19}, "", "65534..65535"},
+        {"an empty program", {"; nothing"}, {}, "", "0..4294967295"},
+        {"an empty block at the end", {"\tORG #8000", "\tNOP", "\tORG 0"}, {}, "", "0..4294967295"},
+        {"two bytes from #FFFF", {"\tORG #FFFF", "\tDEFB 1,2"}, {42}, "", nullptr},
+        {"a run of bytes across the top", {"\tORG #FFF0", "\tDEFS 17"}, {42}, "", nullptr},
     };
     for (const auto& c : cases) {
         auto r = e2e::assemble(c.lines);
-        EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.text();
-        if (c.status == 0) {
+        EXPECT_EQ(r.error_codes(), c.errors) << c.what << "\n" << r.text();
+        if (c.errors.empty()) {
+            EXPECT_EQ(r.status, 0) << c.what;
             EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
         } else {
-            EXPECT_EQ(r.error_codes(), std::vector<int>{42}) << c.what;
+            EXPECT_EQ(r.status, 1) << c.what;
+            EXPECT_FALSE(r.has("test.bin")) << c.what;
+        }
+        if (c.block != nullptr) {
+            EXPECT_NE(r.text().find("Кодовый блок: " + std::string(c.block) + "\n"), std::string::npos)
+                << c.what << "\n" << r.text();
+            const std::string last = std::string(c.block).substr(std::string(c.block).find("..") + 2);
+            EXPECT_NE(r.listing().find("Конечный адрес:  " + last + "\t"), std::string::npos) << c.what;
         }
     }
 }

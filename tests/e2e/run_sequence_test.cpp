@@ -19,6 +19,17 @@ TEST(RunSequence, ExitStatuses) {
     EXPECT_EQ(r.error_codes().size(), 256u);
     EXPECT_EQ(r.status, 255);
     EXPECT_FALSE(r.has("test.bin"));
+    // 65536 errors are counted as they are, not as none: the pass line shows
+    // them, pass 2 does not run and nothing but the listing is written.
+    std::vector<std::string> wrapping(65536, "\tINC 5");
+    auto w = assemble(wrapping);
+    EXPECT_EQ(w.status, 255);
+    EXPECT_EQ(w.error_codes().size(), 65536u);
+    EXPECT_NE(w.text().find("\nПроход:01   Ошибок:065536\n"), std::string::npos);
+    EXPECT_NE(w.listing().find("\nПроход:01   Ошибок:065536\n\n"), std::string::npos);
+    EXPECT_EQ(w.text().find("Проход:02"), std::string::npos);
+    EXPECT_EQ(w.files.size(), 2u);  // the source and its listing
+    EXPECT_TRUE(w.has("test.lst"));
 }
 
 TEST(RunSequence, RootFileFailures) {
@@ -79,9 +90,35 @@ TEST(RunSequence, LineEndsOfEveryKind) {
         auto r = run({{"test.a80", text}});
         EXPECT_NE(r.text().find("[test:4] Ошибка (19)"), std::string::npos) << r.text();
     }
-    // A zero byte ends the text.
-    auto nul = run({{"test.a80", std::string("\tNOP\r\n\0\tHALT\r\n", 14)}});
-    EXPECT_EQ(e2e::hex(nul.file("test.bin")), "00");
+    // A zero byte ends the text, at the start of a line or inside one, in the
+    // root file and in an included one.
+    using namespace std::string_literals;
+    struct {
+        const char* name;
+        std::string root;
+        std::string included;
+        const char* bin;
+    } nuls[] = {
+        {"at a line start", "\tNOP\r\n\0\tHALT\r\n"s, "", "00"},
+        {"inside a line", "\tNOP\0\tLD A,1\r\n\tNOP\r\n"s, "", "00"},
+        {"inside the last line", "\tNOP\r\n\tDI\0"s, "", "00 F3"},
+        {"after a lone LF", "\tNOP\n\0\tHALT\n"s, "", "00"},
+        {"inside an included line", source({"*F inc", "\tNOP"}), "\tHALT\0\tDI\r\n\tEI\r\n"s, "76 00"},
+    };
+    for (const auto& c : nuls) {
+        std::map<std::string, std::string> files = {{"test.a80", c.root}};
+        if (!c.included.empty()) files["inc.a80"] = c.included;
+        auto r = run(files);
+        EXPECT_EQ(r.status, 0) << c.name << "\n" << r.text();
+        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.name;
+    }
+    // The cut line is listed up to the zero byte, and is the last one; an
+    // error report echoes it up to there too.
+    auto listed = run({{"test.a80", "\tNOP\0\tLD A,1\r\n\tNOP\r\n"s}});
+    EXPECT_NE(listed.listing().find("│00:0001\t\tNOP\n\nПроход:02"), std::string::npos) << listed.listing();
+    auto echoed = run({{"test.a80", "\tXX\0 junk\r\n"s}});
+    EXPECT_EQ(echoed.error_codes(), (std::vector<int>{19}));
+    EXPECT_NE(echoed.text().find("\tXX▓\n[test:1] Ошибка (19)"), std::string::npos) << echoed.text();
 }
 
 TEST(RunSequence, PathsWithEitherSeparatorAndAnyCase) {
@@ -140,6 +177,10 @@ TEST(RunSequence, BinaryIncludeLimits) {
     // An inclusion whose last byte would pass 0xFFFE.
     auto past = run({{"test.a80", source({"\tNOP", "*B big.bin"})}, {"big.bin", std::string(0xFFFF, '\x02')}});
     EXPECT_EQ(past.error_codes(), (std::vector<int>{46}));
+    // One after code that ended at 0xFFFF, where the counter has come back to 0.
+    auto wrapped = run({{"test.a80", source({"\tORG #FFFF", "\tNOP", "*B one.bin"})}, {"one.bin", "\x01"}});
+    EXPECT_EQ(wrapped.error_codes(), (std::vector<int>{46}));
+    EXPECT_FALSE(wrapped.has("test.bin"));
     auto missing = run({{"test.a80", source({"*B none.bin"})}});
     EXPECT_EQ(missing.error_codes(), (std::vector<int>{45}));
     EXPECT_NE(missing.err.find(e2e::utf8_to_cp866("Ошибка открытия бинарного файла: ")), std::string::npos);
@@ -159,9 +200,11 @@ TEST(RunSequence, RunningPastFFFFFromAddressZeroIsFatal) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.error_codes(), (std::vector<int>{42}));
     EXPECT_NE(r.text().find("[test:3] Ошибка (42)"), std::string::npos);
-    // Exactly 65536 bytes still fit.
+    // Exactly 65536 bytes still fit, and all of them are written.
     auto full = run({{"test.a80", source({"*B fill.bin", "\tNOP"})}, {"fill.bin", std::string(0xFFFF, '\x02')}});
     EXPECT_EQ(full.status, 0) << full.text();
+    EXPECT_NE(full.text().find("Кодовый блок: 0..65535\n"), std::string::npos) << full.text();
+    EXPECT_EQ(full.file("test.bin"), std::string(0xFFFF, '\x02') + '\0');
 }
 
 }  // namespace
