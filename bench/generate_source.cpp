@@ -1,7 +1,8 @@
 // Writes a large, realistic Orbasm source for the benchmark: routines with
 // loops, calls and jumps, instructions of every family, labels, constants,
 // data tables, strings, buffers and a relocated (DISP) routine per chunk,
-// with comments and blank lines as people write them. The source is split
+// macros and their calls, IF blocks that choose a build variant, with
+// comments and blank lines as people write them. The source is split
 // into chunks that each begin with ORG and fit the address space. The same
 // arguments always give the same source.
 //
@@ -81,6 +82,7 @@ public:
     std::string run() {
         text_.reserve(static_cast<std::size_t>(target_lines_) * 24);
         comment_line("Benchmark source: " + std::to_string(chunks_) + " chunks of routines and data");
+        macro_definitions();
         for (int chunk = 0; chunk < chunks_; ++chunk) {
             const std::uint64_t chunk_end = target_lines_ * static_cast<std::uint64_t>(chunk + 1) / chunks_;
             generate_chunk(chunk, chunk_end);
@@ -287,7 +289,7 @@ private:
         statement(name, "PUSH", "BC", 1);
         const unsigned parts = 2 + below(6);
         for (unsigned part = 0; part < parts; ++part) {
-            switch (below(6)) {
+            switch (below(8)) {
                 case 0: {  // a counted loop, closed by DJNZ or a conditional JR
                     statement("", "LD", "B," + std::to_string(2 + below(30)), 2);
                     const std::string loop = name + "_L" + std::to_string(part);
@@ -322,6 +324,12 @@ private:
                     else
                         statement("", "JP", chance(50) ? "(HL)" : "(IX)", 1);
                     break;
+                case 6:
+                    macro_call();
+                    break;
+                case 7:
+                    variant_block();
+                    break;
                 default:
                     for (unsigned i = 0, n = 2 + below(8); i < n; ++i) plain_instruction();
                     break;
@@ -331,6 +339,70 @@ private:
         statement("", "RET", "", 1);
         if (chance(30)) raw_line("", 0);
         routines_.push_back(name);
+    }
+
+    // The macros that routines call, defined once at the top. Their bodies
+    // use the parameters as operands, and one chooses an instruction by an IF
+    // on a parameter (both choices have the same size, so that the two
+    // passes agree although pass 1 sees every parameter as 0).
+    void macro_definitions() {
+        comment_line("Macros: FILLBLOCK address,count,value; COPYBLOCK from,to,count;");
+        comment_line("ADDTO variable,amount; STEPCELL direction (0 forward, else back)");
+        raw_line("FILLBLOCK\tMAC", 0);
+        raw_line("\tLD\tHL,=0", 0);
+        raw_line("\tLD\tBC,=1", 0);
+        raw_line("\tLD\t(HL),=2", 0);
+        raw_line("\tLDIR\t\t; the first byte is copied along", 0);
+        raw_line("\tENDM", 0);
+        raw_line("COPYBLOCK\tMAC", 0);
+        raw_line("\tLD\tHL,=0", 0);
+        raw_line("\tLD\tDE,=1", 0);
+        raw_line("\tLD\tBC,=2", 0);
+        raw_line("\tLDIR", 0);
+        raw_line("\tENDM", 0);
+        raw_line("ADDTO\tMAC", 0);
+        raw_line("\tLD\tA,(=0)", 0);
+        raw_line("\tADD\tA,=1", 0);
+        raw_line("\tLD\t(=0),A", 0);
+        raw_line("\tENDM", 0);
+        raw_line("STEPCELL\tMAC", 0);
+        raw_line("\tLD\tA,(HL)", 0);
+        raw_line("\tIF\t0==0", 0);
+        raw_line("\tINC\tHL", 0);
+        raw_line("\tELSE", 0);
+        raw_line("\tDEC\tHL", 0);
+        raw_line("\tENDIF", 0);
+        raw_line("\tLD\t(HL),A", 0);
+        raw_line("\tENDM", 0);
+    }
+
+    // A call of one of the macros, counted with the bytes of its body.
+    void macro_call() {
+        switch (below(4)) {
+            case 0: return statement("", "FILLBLOCK", variable() + "," + std::to_string(1 + below(64)) + "," + byte_value(), 10);
+            case 1: return statement("", "COPYBLOCK", word_value() + "," + variable() + "," + std::to_string(1 + below(64)), 11);
+            case 2: return statement("", "ADDTO", variable() + "," + byte_value(), 8);
+            default: return statement("", "STEPCELL", std::to_string(below(2)), 3);
+        }
+    }
+
+    // An IF block on the chunk's variant: only the part that is assembled
+    // counts towards the sizes.
+    void variant_block() {
+        const bool by_equality = chance(50);
+        statement("", "IF", variant_ + (by_equality ? "=1" : ""), 0);
+        const bool if_part = by_equality ? variant_value_ == 1 : variant_value_ == 0;
+        for (int part = 0; part < 2; ++part) {
+            if (part == 1) statement("", "ELSE", "", 0);
+            const bool assembled = (part == 0) == if_part;
+            const unsigned chunk_bytes = chunk_bytes_, routine_bytes = routine_bytes_;
+            for (unsigned i = 0, n = 1 + below(3); i < n; ++i) plain_instruction();
+            if (!assembled) {
+                chunk_bytes_ = chunk_bytes;
+                routine_bytes_ = routine_bytes;
+            }
+        }
+        statement("", "ENDIF", "", 0);
     }
 
     // Data: a byte table, a word table of routines, a string, a variable or a buffer.
@@ -407,6 +479,9 @@ private:
         byte_constants_ = {"COLS" + suffix, "NROWS" + suffix, "INKC" + suffix};
         word_constants_ = {"SCRBASE" + suffix, "ATTRBASE" + suffix};
         port_constant_ = "(ULAPORT" + suffix + ")";
+        variant_ = "VARIANT" + suffix;
+        variant_value_ = below(2);
+        statement(variant_, "EQU", std::to_string(variant_value_), 0);
 
         statement("MAIN" + suffix, "DI", "", 1);
         statement("", "LD", "SP,#5FFF", 3);
@@ -451,6 +526,8 @@ private:
     std::vector<std::string> routines_, tables_, variables_, upcoming_;
     std::vector<std::string> byte_constants_, word_constants_;
     std::string port_constant_;
+    std::string variant_;
+    unsigned variant_value_ = 0;
 };
 
 }  // namespace

@@ -1,11 +1,87 @@
 #include "directives/conditional.hpp"
 
-#include "encode/mnemonic_table.hpp"
+#include "driver/assembly_state.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/expression.hpp"
 
 namespace orbasm {
+namespace {
 
-std::int16_t handle_if() { return handle_unavailable(); }
-std::int16_t handle_else() { return handle_unavailable(); }
-std::int16_t handle_endif() { return handle_unavailable(); }
+// if_state values.
+constexpr std::uint8_t IF_OUTSIDE = 0;
+constexpr std::uint8_t IF_ELSE_PART = 1;
+constexpr std::uint8_t IF_IF_PART = 2;
+
+// One side of the condition, computed in both passes: a malformed expression
+// is error 12, one that uses a label not defined yet (or whose computation
+// failed) error 23. The value is what the evaluator left, 0 when undefined.
+// While the first side is evaluated the comparison sign reads as ';', so
+// that the expression ends there; the sign is back before any report, so
+// that the report shows the line as written.
+std::uint16_t condition_operand(char* covered_sign) {
+    if (covered_sign != nullptr) *covered_sign = ';';
+    std::uint16_t value = 0;
+    std::int16_t status = EVAL_FAILED;
+    try {
+        status = evaluate_forced(value);
+    } catch (...) {
+        if (covered_sign != nullptr) *covered_sign = '=';
+        throw;
+    }
+    if (covered_sign != nullptr) *covered_sign = '=';
+    if (status != EVAL_OK) report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
+    return value;
+}
+
+}  // namespace
+
+// handle_if: IF e or IF e1=e2 — assembles the IF part when e is zero or the
+// two sides are equal, else the ELSE part, "IF VARIANT=2"
+std::int16_t handle_if() {
+    if (state.if_state != IF_OUTSIDE) {
+        report_error(ERROR_BAD_IF_NESTING);
+        return -1;
+    }
+    skip_blanks();
+    // The first '=' of the line is the sign, wherever it stands; one in the
+    // comment is not.
+    char* sign = state.source_cursor;
+    while (*sign != '=' && *sign != '\r' && *sign != ';') ++sign;
+    if (*sign != '=') sign = nullptr;
+
+    const std::uint16_t left = condition_operand(sign);
+    if (sign != nullptr) {
+        state.source_cursor = sign + 1;
+        const std::uint16_t right = condition_operand(nullptr);
+        state.condition_on = left == right ? 1 : 0;
+    } else {
+        state.condition_on = left == 0 ? 1 : 0;
+    }
+    state.if_state = IF_IF_PART;
+    return 0;
+}
+
+// handle_else: ELSE — the other part of the open IF block, "ELSE"
+std::int16_t handle_else() {
+    if (state.if_state != IF_IF_PART) {
+        report_error(ERROR_BAD_IF_NESTING);
+        return -1;
+    }
+    state.condition_on = state.condition_on ? 0 : 1;
+    state.if_state = IF_ELSE_PART;
+    return 0;
+}
+
+// handle_endif: ENDIF — the end of the open IF block, "ENDIF"
+std::int16_t handle_endif() {
+    if (state.if_state == IF_OUTSIDE) {
+        report_error(ERROR_BAD_IF_NESTING);
+        return -1;
+    }
+    state.if_state = IF_OUTSIDE;
+    state.condition_on = 1;
+    return 0;
+}
 
 }  // namespace orbasm

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "driver/assembly_state.hpp"
+#include "driver/pass_loop.hpp"
 #include "listing/listing.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
@@ -131,13 +132,14 @@ void include_source_file() {
     // A file that cannot be loaded is reported at the include line, in the
     // including file.
     if (state.pass_number == 1 && load_source_file(name, n) != 0) fatal_error(ERROR_FILE_OPEN);
-    char* next_line = skip_to_next_line();
-    if (state.pass_number == 2) write_listing_line(state.line_number, LIST_TEXT);
+    // The include line is listed as a line without code; reading resumes
+    // after it, with the number it ends on.
+    finish_line(LIST_TEXT);
     state.file_count = n;
     ++state.include_depth;
     state.include_stack[state.include_depth] = n;
-    state.resume_line[n] = static_cast<std::uint16_t>(state.line_number + 1);
-    state.resume_cursor[n] = next_line;
+    state.resume_line[n] = state.line_number;
+    state.resume_cursor[n] = state.source_cursor;
     state.file_index = n;
     state.line_number = 1;
     state.source_cursor = state.source_texts[n];

@@ -32,22 +32,24 @@ constexpr auto make_line_class_table() {
 
 const std::array<LineClass, 60> LineClassTable = make_line_class_table();
 
+void finish_line(char kind) {
+    skip_to_next_line();
+    if (state.pass_number == 2) write_listing_line(state.line_number, kind);
+    ++state.line_number;
+}
+
 namespace {
 
 std::uint32_t run_pass(std::uint8_t pass) {
     reset_pass_state();
     state.pass_number = pass;
-    const bool listing = pass == 2;
 
     for (;;) {
         // Start of a line.
         state.line_start = state.source_cursor;
         state.line_address = state.location_counter;
         state.label_defined = 0;
-        const unsigned char first = static_cast<unsigned char>(*state.source_cursor);
-        const LineClass line_class = first > 0x3B ? LABEL_LINE : LineClassTable[first];
-
-        switch (line_class) {
+        switch (classify_line(*state.source_cursor)) {
             case END_OF_TEXT:
                 if (!leave_included_file()) goto pass_over;
                 continue;
@@ -90,10 +92,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
             }
         }
 
-        // Next line.
-        skip_to_next_line();
-        if (listing) write_listing_line(state.line_number, LIST_CODE);
-        ++state.line_number;
+        finish_line(LIST_CODE);
     }
 
 pass_over:

@@ -21,6 +21,19 @@ enum LineClass : std::uint8_t {
 // byte above is LABEL_LINE.
 extern const std::array<LineClass, 60> LineClassTable;
 
+// The class of the line whose first byte is given. The pass loop and the
+// scan of a macro body classify lines with it.
+inline LineClass classify_line(char first) {
+    const unsigned char byte = static_cast<unsigned char>(first);
+    return byte > 0x3B ? LABEL_LINE : LineClassTable[byte];
+}
+
+// Ends the current line: the cursor moves to the next line, the line is
+// listed (pass 2) with the given kind, and the line number advances. The
+// pass loop, the include line and the scan of a macro body end their lines
+// with it.
+void finish_line(char kind);
+
 // Each returns the error count at the end of its pass.
 std::uint32_t run_first_pass();
 std::uint32_t run_second_pass();

@@ -1,10 +1,12 @@
-// The example program examples/demo.a80, end to end: the whole object file
-// against bytes worked out by hand from the instruction encodings, and the
-// start address that its ENT names.
+// The example programs, end to end: the whole object file of
+// examples/demo.a80 and of both builds of examples/variant.a80 against bytes
+// worked out by hand from the instruction encodings, and the start address
+// that their ENT names.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -286,6 +288,67 @@ TEST(Example, DemoAssemblesToTheTabledBytes) {
 
     const std::string start = "\nСтарт: " + std::to_string(DEMO_START) + "\n";
     EXPECT_NE(r.text().find(start), std::string::npos) << r.text();
+}
+
+// examples/variant.a80: four expansions of PRINTAT, 15 bytes each:
+// LD A,22 (3E 16), RST 16 (D7), LD A,row (3E r), RST 16, LD A,column
+// (3E c), RST 16, LD HL,text (21 lo hi), CALL PRSTR (CD lo hi).
+// Demo build: PRSTR #8042, TITLE #8049, LINE1 #8057, LINE2 #8071, NOTE #8086.
+const char* const VARIANT_DEMO[] = {
+    "3E 02", "CD 01 16",                                           // #8000 LD A,2; CALL CHANOPEN
+    "3E 16 D7 3E 02 D7 3E 09 D7 21 49 80 CD 42 80",                // #8005 PRINTAT 2,9,TITLE
+    "3E 16 D7 3E 05 D7 3E 03 D7 21 57 80 CD 42 80",                // #8014 PRINTAT 5,3,LINE1
+    "3E 16 D7 3E 07 D7 3E 03 D7 21 71 80 CD 42 80",                // #8023 PRINTAT 7,3,LINE2
+    "3E 16 D7 3E 15 D7 3E 0B D7 21 86 80 CD 42 80",                // #8032 PRINTAT 21,11,NOTE
+    "C9",                                                          // #8041 RET
+    "7E B7 C8 D7 23 18 F9",                                        // #8042 PRSTR; JR back by 7
+    "4F 52 42 41 53 4D 20 4D 41 43 52 4F 53 00",                   // #8049 "ORBASM MACROS"
+    "41 20 6D 61 63 72 6F 20 70 72 69 6E 74 73 20 65 76 65 72 79 20 6C 69 6E 65 00",  // #8057
+    "49 46 20 73 65 6C 65 63 74 73 20 74 68 65 20 62 75 69 6C 64 00",                 // #8071
+    "44 65 6D 6F 20 62 75 69 6C 64 00",                            // #8086 "Demo build"
+};
+// Full build: the border lines add four bytes after CALL CHANOPEN, so
+// everything behind them lies four bytes further: PRSTR #8046, TITLE #804D,
+// LINE1 #805B, LINE2 #8075, NOTE #808A.
+const char* const VARIANT_FULL[] = {
+    "3E 02", "CD 01 16",                                           // #8000
+    "3E 04", "D3 FE",                                              // #8005 LD A,GREEN; OUT (BORDER),A
+    "3E 16 D7 3E 02 D7 3E 09 D7 21 4D 80 CD 46 80",                // #8009
+    "3E 16 D7 3E 05 D7 3E 03 D7 21 5B 80 CD 46 80",                // #8018
+    "3E 16 D7 3E 07 D7 3E 03 D7 21 75 80 CD 46 80",                // #8027
+    "3E 16 D7 3E 15 D7 3E 0B D7 21 8A 80 CD 46 80",                // #8036
+    "C9",                                                          // #8045
+    "7E B7 C8 D7 23 18 F9",                                        // #8046
+    "4F 52 42 41 53 4D 20 4D 41 43 52 4F 53 00",                   // #804D
+    "41 20 6D 61 63 72 6F 20 70 72 69 6E 74 73 20 65 76 65 72 79 20 6C 69 6E 65 00",  // #805B
+    "49 46 20 73 65 6C 65 63 74 73 20 74 68 65 20 62 75 69 6C 64 00",                 // #8075
+    "46 75 6C 6C 20 62 75 69 6C 64 00",                            // #808A "Full build"
+};
+
+TEST(Example, VariantAssemblesBothBuilds) {
+    std::ifstream in(PROJECT_SOURCE_DIR "/examples/variant.a80", std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    const std::string demo = read.str();
+    const std::string choice = "BUILD\tEQU\tDEMO";
+    const std::size_t at = demo.find(choice);
+    ASSERT_NE(at, std::string::npos) << "examples/variant.a80 not found, or without its BUILD line";
+    std::string full = demo;
+    full.replace(at, choice.size(), "BUILD\tEQU\tFULL");
+
+    struct Build {
+        const char* name;
+        const std::string& text;
+        std::span<const char* const> rows;
+    } builds[] = {{"demo", demo, VARIANT_DEMO}, {"full", full, VARIANT_FULL}};
+    for (const auto& b : builds) {
+        auto r = e2e::run({{"test.a80", b.text}});
+        ASSERT_EQ(r.status, 0) << b.name << "\n" << r.text();
+        std::string expected;
+        for (const char* row : b.rows) expected += (expected.empty() ? "" : " ") + std::string(row);
+        EXPECT_EQ(e2e::hex(r.file("test.bin")), expected) << b.name;
+        EXPECT_NE(r.text().find("\nСтарт: 32768\n"), std::string::npos) << b.name << "\n" << r.text();
+    }
 }
 
 }  // namespace
