@@ -80,9 +80,12 @@ std::uint32_t run_pass(std::uint8_t pass) {
                 if (c == '\r' || c == ';') break;
                 std::uint8_t row = find_mnemonic();
                 if (row != MNEMONIC_NOT_FOUND) {
-                    // In a false branch only ELSE and ENDIF are assembled, so that it can end.
+                    // In a false branch only ELSE and ENDIF are assembled, so that it can
+                    // end, and the ENDM of an expansion, so that a block left open in a
+                    // body cannot carry the expansion on into the lines after the body.
                     const std::uint8_t marker = MnemonicTable[row].base_opcode;
-                    if (state.condition_on || marker == MARKER_ELSE || marker == MARKER_ENDIF)
+                    if (state.condition_on || marker == MARKER_ELSE || marker == MARKER_ENDIF ||
+                        (marker == MARKER_ENDM && state.in_macro))
                         MnemonicTable[row].routine();
                 } else if (state.condition_on) {
                     if (expand_macro_call() == 0) continue;

@@ -230,3 +230,26 @@ TEST(Macros, The65thDefinitionIsOutOfMemory) {
 }
 
 }  // namespace
+
+TEST(Macros, AnIfLeftOpenInABodyDoesNotCarryTheExpansionOn) {
+    // The body opens an IF that is false at its ENDM (=0 is 0 in pass 1, 1 in
+    // pass 2, and vice versa). ENDM still ends the expansion, and the block
+    // stays open after it until the caller's ENDIF; the lines after the body
+    // are assembled once, in both passes alike.
+    const struct {
+        const char* what;
+        Lines lines;
+        const char* bin;
+    } cases[] = {
+        {"false in pass 1", {"PR\tMAC", "\tIF 1==0", "\tDEFB 1", "\tENDM", "\tDEFB 9", "\tPR 1", "\tDEFB 2", "\tENDIF", "\tDEFB 7"},
+         "09 01 02 07"},
+        {"false in pass 2", {"PR\tMAC", "\tIF 0==0", "\tDEFB 1", "\tENDM", "\tDEFB 9", "\tPR 1", "\tDEFB 2", "\tENDIF", "\tDEFB 7"},
+         "09 07"},
+    };
+    for (const auto& c : cases) {
+        auto r = e2e::assemble(c.lines);
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
+        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
+        EXPECT_NE(r.listing().find("00:0007\t\tDEFB 2"), std::string::npos) << c.what << "\n" << r.listing();
+    }
+}
