@@ -13,8 +13,10 @@ let outputChannel;
 
 function settings(uri) {
   const config = vscode.workspace.getConfiguration('orbasm', uri);
+  const folder = vscode.workspace.getWorkspaceFolder(uri);
+  const base = folder ? folder.uri.fsPath : path.dirname(uri.fsPath);
   return {
-    executable: config.get('executable') || 'orbasm',
+    executable: (config.get('executable') || 'orbasm').replace('${workspaceFolder}', base),
     workingDirectory: config.get('workingDirectory') || '',
   };
 }

@@ -94,7 +94,10 @@ function placeReport(report, files, macros) {
   const line = report.line - 1;
   const best = named.find((f) => echoMatches(report.echo, f.lines[line]))
     || named.find((f) => line < f.lines.length) || named[0];
-  return best ? { file: best, line, macro: null } : null;
+  if (!best) return null;
+  // A report at the end of the text (a macro without ENDM) names the line
+  // after the last one.
+  return { file: best, line: Math.max(0, Math.min(line, best.lines.length - 1)), macro: null };
 }
 
 // References to a name in the statement part of the lines (not in column 1,

@@ -114,3 +114,23 @@ test('labels named like registers are warned about where they are defined', { sk
     'r.a80:2:1 - warning P: *ИМЯ МЕТКИ СОВПАДАЕТ С ИМЕНЕМ РЕГИСТРА ИЛИ ФЛАГА*',
   ]);
 });
+
+test('files with the same display name are told apart by the echoed line', { skip }, async () => {
+  const dir = project({
+    'both.a80': '*F one/x\n*F two/x\n',
+    'one/x.a80': '\tNOP\n\tLD\tA,1\n\tJR\t40000\n',
+    'two/x.a80': '\tNOP\n\tJR\t40000\n',
+  });
+  const result = await assemble(ORBASM, path.join(dir, 'both.a80'), dir);
+  assert.deepStrictEqual(summary(result, dir), [
+    'one/x.a80:3:2 21 error Слишком большой относительный переход',
+    'two/x.a80:2:2 21 error Слишком большой относительный переход',
+  ]);
+});
+
+test('a macro without ENDM is reported on the last line of its file', { skip }, async () => {
+  const dir = project({ 'open.a80': '\tNOP\nM\tMAC\n\tNOP\n' });
+  const result = await assemble(ORBASM, path.join(dir, 'open.a80'), dir);
+  assert.strictEqual(result.status, 1);
+  assert.deepStrictEqual(summary(result, dir), ['open.a80:3:1 35 error МАКРО не завершается описанием ЕNDM (assembly stopped)']);
+});
