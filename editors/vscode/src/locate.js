@@ -10,6 +10,8 @@
 const { MARKER } = require('./report');
 
 const MACRO_FIRST_LINE = 34464;
+// Reported at the end of the text when a macro definition has no ENDM.
+const ERROR_MACRO_WITHOUT_ENDM = 35;
 
 function utf8(binary) {
   return Buffer.from(binary, 'latin1').toString('utf8');
@@ -95,8 +97,12 @@ function placeReport(report, files, macros) {
   const best = named.find((f) => echoMatches(report.echo, f.lines[line]))
     || named.find((f) => line < f.lines.length) || named[0];
   if (!best) return null;
-  // A report at the end of the text (a macro without ENDM) names the line
-  // after the last one.
+  // A macro without ENDM is reported at the end of the text, after the last
+  // line: it is shown on the MAC line that is left open.
+  if (report.code === ERROR_MACRO_WITHOUT_ENDM) {
+    const open = macros.find((m) => m.file === best && m.firstLine + m.count - 1 >= best.lines.length);
+    if (open) return { file: best, line: open.firstLine - 1, macro: null };
+  }
   return { file: best, line: Math.max(0, Math.min(line, best.lines.length - 1)), macro: null };
 }
 

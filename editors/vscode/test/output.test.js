@@ -128,9 +128,9 @@ test('files with the same display name are told apart by the echoed line', { ski
   ]);
 });
 
-test('a macro without ENDM is reported on the last line of its file', { skip }, async () => {
-  const dir = project({ 'open.a80': '\tNOP\nM\tMAC\n\tNOP\n' });
+test('a macro without ENDM is reported on its MAC line', { skip }, async () => {
+  const dir = project({ 'open.a80': 'M1\tMAC\n\tNOP\n\tENDM\n\tNOP\nM2\tMAC\n\tNOP\n' });
   const result = await assemble(ORBASM, path.join(dir, 'open.a80'), dir);
   assert.strictEqual(result.status, 1);
-  assert.deepStrictEqual(summary(result, dir), ['open.a80:3:1 35 error МАКРО не завершается описанием ЕNDM (assembly stopped)']);
+  assert.deepStrictEqual(summary(result, dir), ['open.a80:5:1 35 error МАКРО не завершается описанием ЕNDM (assembly stopped)']);
 });
