@@ -106,12 +106,13 @@ function placeReport(report, files, macros) {
   return { file: best, line: Math.max(0, Math.min(line, best.lines.length - 1)), macro: null };
 }
 
-// References to a name in the statement part of the lines (not in column 1,
-// comments, strings or control lines). Only 16 characters of a name count.
-function findReferences(files, name) {
-  const found = [];
+// The names used in the statement part of the lines (not in column 1,
+// comments, strings or control lines), by their first 16 characters (only
+// those count in a name): one pass over the sources for all the names.
+function indexReferences(files) {
+  const index = new Map();
   for (const file of files) {
-    file.lines.forEach((line, index) => {
+    file.lines.forEach((line, lineIndex) => {
       if (line.startsWith('*') || line.startsWith(';')) return;
       let i = 0;
       if (line.length > 0 && line[0] !== ' ' && line[0] !== '\t') while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;
@@ -129,10 +130,9 @@ function findReferences(files, name) {
         if (/[A-Za-z_]/.test(c) && (i === 0 || !isNameChar(line[i - 1]))) {
           let end = i;
           while (end < line.length && isNameChar(line[end])) end++;
-          const word = line.slice(i, end);
-          if (word === name || (name.length >= 16 && word.slice(0, 16) === name.slice(0, 16))) {
-            found.push({ file, line: index, startColumn: utf8(line.slice(0, i)).length, endColumn: utf8(line.slice(0, end)).length });
-          }
+          const key = line.slice(i, Math.min(end, i + 16));
+          if (!index.has(key)) index.set(key, []);
+          index.get(key).push({ file, line: lineIndex, startColumn: utf8(line.slice(0, i)).length, endColumn: utf8(line.slice(0, end)).length });
           i = end;
           continue;
         }
@@ -140,7 +140,7 @@ function findReferences(files, name) {
       }
     });
   }
-  return found;
+  return index;
 }
 
 // Labels defined in column 1 with exactly this name.
@@ -180,8 +180,9 @@ function locateDiagnostics(parsed, files, stderrText = '') {
     const range = rangeOn(sourceLine, markerOffset(report.echo, sourceLine));
     diagnostics.push({ path: place.file.path, line: place.line, ...range, severity: 'error', code: report.code, message });
   }
+  const references = parsed.undefinedNames.length > 0 ? indexReferences(files) : new Map();
   for (const name of parsed.undefinedNames) {
-    for (const ref of findReferences(files, name)) {
+    for (const ref of references.get(name.slice(0, 16)) || []) {
       diagnostics.push({ path: ref.file.path, line: ref.line, startColumn: ref.startColumn, endColumn: ref.endColumn,
         severity: 'warning', code: undefined, message: `${name}: *СИМВОЛ НЕОПРЕДЕЛЁН*` });
     }

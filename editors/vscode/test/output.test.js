@@ -134,3 +134,17 @@ test('a macro without ENDM is reported on its MAC line', { skip }, async () => {
   assert.strictEqual(result.status, 1);
   assert.deepStrictEqual(summary(result, dir), ['open.a80:5:1 35 error МАКРО не завершается описанием ЕNDM (assembly stopped)']);
 });
+
+test('an undefined name is shown where it is used: 16 characters count, strings and comments are no use', { skip }, async () => {
+  const dir = project({
+    'long.a80': [
+      '\tLD\tHL,VERYLONGNAMEOFALABEL1', '\tDEFM\t"VERYLONGNAMEOFALABEL1"', '\tNOP\t; VERYLONGNAMEOFALABEL1',
+      '\tLD\tDE,VERYLONGNAMEOFALABEL2+1', '\tLD\tA,"V"', '',
+    ].join('\n'),
+  });
+  const result = await assemble(ORBASM, path.join(dir, 'long.a80'), dir);
+  assert.deepStrictEqual(summary(result, dir), [
+    'long.a80:1:8 - warning VERYLONGNAMEOFAL: *СИМВОЛ НЕОПРЕДЕЛЁН*',
+    'long.a80:4:8 - warning VERYLONGNAMEOFAL: *СИМВОЛ НЕОПРЕДЕЛЁН*',
+  ]);
+});
