@@ -1,0 +1,312 @@
+// Annotated sources: every tests/e2e/testdata/*.a80 is assembled once, and
+// each of its lines is checked against what its comment says it must give.
+//
+// How a line is annotated. The annotation is the text after the last ";" of
+// the line, when it reads as one of:
+//   DD 7E 05            the bytes the line assembles to
+//   ERROR 4,3           the error codes reported for the line, in order
+//   ERROR 13,12 C3      the errors, and the bytes the line still emits
+// A byte written "??" may have any value (a byte kept only for the line's
+// size). A line whose own comment is something else (or a line without a comment)
+// must give no byte and no error report; a line that has a comment of its
+// own and also emits bytes carries the annotation as a second comment:
+// "\tRET ;back\t; C9". Comment lines that start in column 1 are free text.
+//
+// How a line is checked. Error reports are matched to lines by the
+// "[file:line]" they print; a report for a line without an ERROR annotation
+// fails the test, and so does an ERROR annotation without its reports.
+// Pass 1 stops the run when it reports errors, so a file either passes
+// pass 1 cleanly or never reaches pass 2; its name says which:
+//   NAME_pass1.a80      every error is reported in pass 1, and pass 2 does
+//                       not run; no line is listed, so the bytes are only
+//                       counted: the run's code block must hold as many
+//                       bytes as all the annotations together name
+//                       (from the last ORG on, as the run reports them);
+//                       where one line's count matters, probe lines after it
+//                       check it: "S1 EQU $" before, "D1 EQU $-S1-N" and
+//                       "P1 EQU 1/D1" after, which divides by zero (error 30)
+//                       exactly when the line counted N bytes
+//   any other NAME.a80  pass 1 reports nothing and pass 2 runs; every line's
+//                       code column in the listing (its first four bytes,
+//                       and the mark for more) must show the annotated bytes
+// A file whose first lines include ";! object" also has its object file
+// compared: NAME.bin must hold every annotated byte of the file, in order
+// (for files with a single ORG, or none, and no output format line).
+//
+// Addresses and setup. A file is assembled from address 0 unless it places
+// itself; lines whose bytes depend on where they lie (JR, DJNZ, labels) aim
+// at "$" or at labels of the same file. ORG, DISP and the EQU lines that
+// name targets are ordinary lines of the file, without annotations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Expectation {
+    std::string bytes;        // "DD 7E 05", "" for none
+    std::vector<int> errors;  // in the order reported
+};
+
+// A byte: two hexadecimal digits, or "??" for a byte whose value does not
+// matter (emitted only to keep the line's size, as after a failed computation).
+bool is_hex_pair(const std::string& token) {
+    if (token == "??") return true;
+    return token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+           std::isxdigit(static_cast<unsigned char>(token[1]));
+}
+
+// Bytes as written in an annotation against bytes as shown: "??" matches any pair.
+bool same_bytes(const std::string& shown, const std::string& annotated) {
+    if (shown.size() != annotated.size()) return false;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (annotated[i] != '?' && annotated[i] != shown[i]) return false;
+    return true;
+}
+
+// Whether the statement of the line is ORG (after a label, if any).
+bool is_org_line(const std::string& line) {
+    std::size_t at = 0;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;  // the label
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (line.size() < at + 3) return false;
+    std::string word = line.substr(at, 3);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "ORG" && (line.size() == at + 3 || static_cast<unsigned char>(line[at + 3]) <= ' ');
+}
+
+std::vector<std::string> tokens(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string t; in >> t;) out.push_back(t);
+    return out;
+}
+
+// The annotation of one source line; false when its last comment is no
+// annotation. A comment that begins with ERROR but does not read as one is
+// a mistake in the file and fails the test.
+bool parse_annotation(const std::string& line, Expectation& expected, std::string& mistake) {
+    const std::size_t semicolon = line.rfind(';');
+    if (semicolon == std::string::npos) return false;
+    std::vector<std::string> words = tokens(line.substr(semicolon + 1));
+    if (words.empty()) return false;
+    std::size_t first_byte = 0;
+    if (words[0] == "ERROR") {
+        if (words.size() < 2) {
+            mistake = "ERROR without codes";
+            return false;
+        }
+        std::string list = words[1];
+        std::replace(list.begin(), list.end(), ',', ' ');
+        for (const auto& code : tokens(list)) {
+            if (code.find_first_not_of("0123456789") != std::string::npos || code.size() > 2) {
+                mistake = "ERROR with a code that is no number: " + code;
+                return false;
+            }
+            expected.errors.push_back(std::stoi(code));
+        }
+        first_byte = 2;
+    }
+    for (std::size_t i = first_byte; i < words.size(); ++i) {
+        if (!is_hex_pair(words[i])) {
+            if (expected.errors.empty()) return false;  // a plain comment
+            mistake = "ERROR followed by something other than bytes: " + words[i];
+            return false;
+        }
+        std::string pair = words[i];
+        for (char& c : pair) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        expected.bytes += (expected.bytes.empty() ? "" : " ") + pair;
+    }
+    return true;
+}
+
+std::size_t byte_count(const std::string& bytes) { return (bytes.size() + 1) / 3; }
+
+// The source lines of a file, split at CR LF, CR or LF.
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The error codes reported for each line of the file with this display
+// name ("[name:line] Ошибка (code): "), and the reports for other files.
+std::map<int, std::vector<int>> reported_errors(const std::string& out, const std::string& name,
+                                                std::vector<std::string>& elsewhere) {
+    std::map<int, std::vector<int>> by_line;
+    const std::string marker = "] Ошибка (";
+    for (std::size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+        const std::size_t open = out.rfind("\n[", at);
+        const std::size_t close = out.find("): ", at);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string where = out.substr(open + 2, at - open - 2);
+        const std::size_t colon = where.rfind(':');
+        const int code = std::stoi(out.substr(at + marker.size(), close - at - marker.size()));
+        if (colon == std::string::npos || where.substr(0, colon) != name) {
+            elsewhere.push_back(where + " error " + std::to_string(code));
+            continue;
+        }
+        by_line[std::stoi(where.substr(colon + 1))].push_back(code);
+    }
+    return by_line;
+}
+
+// The code column of every listing line of file 0, by line number: the
+// bytes as "3E 05", and "+" after them when the line produced more than four.
+std::map<int, std::string> listed_code(const std::string& listing) {
+    std::map<int, std::string> by_line;
+    std::istringstream lines(listing);
+    const std::string bar = "│", more = "╡";
+    for (std::string line; std::getline(lines, line);) {
+        // address (5), "│", eight characters of code, "│" or "╡", "00:", the number, a tab
+        if (line.size() < 5 + bar.size() + 8 + bar.size() + 4 || line.compare(5, bar.size(), bar) != 0) continue;
+        const std::size_t code_at = 5 + bar.size();
+        const std::size_t mark_at = code_at + 8;
+        const bool longer = line.compare(mark_at, more.size(), more) == 0;
+        if (!longer && line.compare(mark_at, bar.size(), bar) != 0) continue;
+        const std::size_t file_at = mark_at + bar.size();
+        if (line.compare(file_at, 3, "00:") != 0) continue;
+        const std::size_t tab = line.find('\t', file_at);
+        if (tab == std::string::npos) continue;
+        const std::string number = line.substr(file_at + 3, tab - file_at - 3);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string out;
+        const std::string code = line.substr(code_at, 8);
+        for (std::size_t i = 0; i < 8 && code[i] != ' '; i += 2) out += (out.empty() ? "" : " ") + code.substr(i, 2);
+        if (longer) out += " +";
+        by_line[std::stoi(number)] = out;
+    }
+    return by_line;
+}
+
+// What the listing shows for the annotated bytes: at most four, then "+".
+std::string as_listed(const std::string& bytes) {
+    if (byte_count(bytes) <= 4) return bytes;
+    return bytes.substr(0, 11) + " +";
+}
+
+std::vector<std::string> annotated_files() {
+    std::vector<std::string> names;
+    const fs::path dir = fs::path(PROJECT_SOURCE_DIR) / "tests/e2e/testdata";
+    if (fs::is_directory(dir))
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".a80") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Annotated : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
+    const std::string name = GetParam();
+    const std::string text = read_file(fs::path(PROJECT_SOURCE_DIR) / "tests/e2e/testdata" / (name + ".a80"));
+    ASSERT_FALSE(text.empty());
+    const std::vector<std::string> lines = split_lines(text);
+    const bool pass1_only = name.size() > 6 && name.compare(name.size() - 6, 6, "_pass1") == 0;
+
+    std::map<int, Expectation> expected;  // by line number, from 1
+    bool check_object = false;
+    std::size_t total_bytes = 0;
+    std::string all_bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const std::string& line = lines[i];
+        if (line.rfind(";! object", 0) == 0) check_object = true;
+        if (is_org_line(line)) total_bytes = 0;  // the block report counts from the last ORG
+        Expectation e;
+        std::string mistake;
+        if (!line.empty() && line[0] != ';' && parse_annotation(line, e, mistake)) {
+            total_bytes += byte_count(e.bytes);
+            if (!e.bytes.empty()) all_bytes += (all_bytes.empty() ? "" : " ") + e.bytes;
+            expected[number] = e;
+        }
+        EXPECT_TRUE(mistake.empty()) << name << ".a80:" << number << ": " << mistake;
+    }
+
+    const auto r = e2e::run({{name + ".a80", text}}, {name + ".a80"});
+    const std::string out = r.text();
+    const bool second_pass = out.find("Проход:02") != std::string::npos;
+    ASSERT_EQ(second_pass, !pass1_only) << (pass1_only ? "pass 2 ran in a _pass1 file\n" : "pass 1 reported errors\n")
+                                        << out;
+
+    std::vector<std::string> elsewhere;
+    const auto reported = reported_errors(out, name, elsewhere);
+    EXPECT_TRUE(elsewhere.empty()) << "reports for other files: " << ::testing::PrintToString(elsewhere);
+    std::size_t error_total = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const auto e = expected.find(number);
+        const auto got = reported.find(number);
+        const std::vector<int> want = e == expected.end() ? std::vector<int>{} : e->second.errors;
+        const std::vector<int> have = got == reported.end() ? std::vector<int>{} : got->second;
+        error_total += want.size();
+        EXPECT_EQ(have, want) << name << ".a80:" << number << ": " << lines[i];
+    }
+    for (const auto& [number, codes] : reported)
+        EXPECT_LE(std::size_t(number), lines.size()) << "a report for line " << number << " past the end";
+    EXPECT_EQ(r.status, int(std::min<std::size_t>(error_total, 255))) << out;
+    if (error_total > 0) {
+        EXPECT_FALSE(r.has(name + ".bin")) << "an object file after errors";
+    }
+
+    if (pass1_only) {
+        // The block report: the last ORG address and the last address counted.
+        const std::string listing = r.listing(name);
+        const std::string first_tag = "Начальный адрес:", last_tag = "Конечный адрес:";
+        const std::size_t first_at = listing.find(first_tag), last_at = listing.find(last_tag);
+        ASSERT_TRUE(first_at != std::string::npos && last_at != std::string::npos) << listing;
+        const unsigned long first = std::strtoul(listing.c_str() + first_at + first_tag.size(), nullptr, 10);
+        const unsigned long last = std::strtoul(listing.c_str() + last_at + last_tag.size(), nullptr, 10);
+        const std::size_t counted = std::uint32_t(last + 1 - first);
+        EXPECT_EQ(counted, total_bytes) << "bytes counted in pass 1\n" << listing;
+        return;
+    }
+    const auto listed = listed_code(r.listing(name));
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const auto e = expected.find(number);
+        const auto got = listed.find(number);
+        const std::string want = e == expected.end() ? "" : as_listed(e->second.bytes);
+        const std::string shown = got == listed.end() ? "<not listed>" : got->second;
+        EXPECT_TRUE(same_bytes(shown, want)) << name << ".a80:" << number << ": " << lines[i] << "\n  listed: " << shown
+                                             << "\n  annotated: " << want;
+    }
+    if (check_object) {
+        const std::string object = e2e::hex(r.file(name + ".bin"));
+        EXPECT_TRUE(same_bytes(object, all_bytes)) << "the object file\n  written: " << object << "\n  annotated: " << all_bytes;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TestData, Annotated, ::testing::ValuesIn(annotated_files()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
