@@ -3,6 +3,8 @@
 // names and the label and expression errors are in testdata/labels*.a80.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "harness.hpp"
 
 namespace {
@@ -52,6 +54,34 @@ TEST(Labels, SymbolReportMarksWhereEachLabelLies) {
     EXPECT_NE(r.listing().find(expected), std::string::npos) << r.listing();
     EXPECT_NE(r.text().find("\nПредупреждение: 1 перекрёстных ссылок!\n"), std::string::npos) << r.text();
     EXPECT_NE(r.listing().find("\nПредупреждение: 1 перекрёстных ссылок!\n"), std::string::npos);
+}
+
+TEST(Labels, ThousandsOfNamesInOneBucketAllResolve) {
+    // 3000 names that share their first two characters, so that they share a
+    // bucket and every lookup leans on the name index, which has to grow
+    // several times on the way (past 512 names, then past 1024 and 2048).
+    // Each line stores the address of a label behind or ahead of it.
+    constexpr int COUNT = 3000;
+    std::vector<std::string> lines;
+    std::string expected;
+    char name[16];
+    for (int i = 0; i < COUNT; ++i) {
+        const int target = (i * 7 + 1) % COUNT;  // every label is a target once
+        std::snprintf(name, sizeof name, "LA%04d", i);
+        std::string line = name;
+        std::snprintf(name, sizeof name, "LA%04d", target);
+        lines.push_back(line + "\tDEFW " + name);
+        const unsigned address = 2u * unsigned(target);
+        expected += std::string{char(address & 0xFF), char(address >> 8)};
+    }
+    auto r = assemble(lines);
+    ASSERT_EQ(r.status, 0) << r.text().substr(0, 2000);
+    EXPECT_EQ(r.file("test.bin"), expected);
+    // A second definition of a name far into the table is still found.
+    lines.push_back("LA2999\tNOP");
+    auto again = assemble(lines);
+    EXPECT_EQ(again.error_codes(), std::vector<int>{8});
+    EXPECT_NE(again.text().find("[test:3001] Ошибка (8)"), std::string::npos);
 }
 
 }  // namespace
