@@ -1,5 +1,6 @@
 // Annotated sources: every tests/e2e/testdata/*.a80 is assembled once, and
 // each of its lines is checked against what its comment says it must give.
+// A new case is a new line in one of those files.
 //
 // How a line is annotated. The annotation is the text after the last ";" of
 // the line, when it reads as one of:
@@ -7,36 +8,41 @@
 //   ERROR 4,3           the error codes reported for the line, in order
 //   ERROR 13,12 C3      the errors, and the bytes the line still emits
 // A byte written "??" may have any value (a byte kept only for the line's
-// size). A line whose own comment is something else (or a line without a comment)
-// must give no byte and no error report; a line that has a comment of its
-// own and also emits bytes carries the annotation as a second comment:
-// "\tRET ;back\t; C9". Comment lines that start in column 1 are free text.
+// size). A line with no annotation (no comment, or a comment that is none of
+// these) must give no byte and no error report. A line with a comment of its
+// own that must give something carries the annotation as a second comment:
+// "\tRET ;back\t; C9". Comment lines that start in column 1 are free text, and
+// ";!" lines there are options for the whole file.
 //
 // How a line is checked. Error reports are matched to lines by the
 // "[file:line]" they print; a report for a line without an ERROR annotation
-// fails the test, and so does an ERROR annotation without its reports.
-// Pass 1 stops the run when it reports errors, so a file either passes
-// pass 1 cleanly or never reaches pass 2; its name says which:
-//   NAME_pass1.a80      every error is reported in pass 1, and pass 2 does
-//                       not run; no line is listed, so the bytes are only
-//                       counted: the run's code block must hold as many
-//                       bytes as all the annotations together name
-//                       (from the last ORG on, as the run reports them);
-//                       where one line's count matters, probe lines after it
-//                       check it: "S1 EQU $" before, "D1 EQU $-S1-N" and
-//                       "P1 EQU 1/D1" after, which divides by zero (error 30)
-//                       exactly when the line counted N bytes
-//   any other NAME.a80  pass 1 reports nothing and pass 2 runs; every line's
-//                       code column in the listing (its first four bytes,
-//                       and the mark for more) must show the annotated bytes
-// A file whose first lines include ";! object" also has its object file
-// compared: NAME.bin must hold every annotated byte of the file, in order
-// (for files with a single ORG, or none, and no output format line).
+// fails the test, and so does an ERROR annotation without its reports. The
+// exit status must be the number of errors, and a run with errors must
+// write no object file. Pass 1 ends the run when it reports errors, so a
+// file either passes pass 1 cleanly or never reaches pass 2, and its name
+// says which, so that every error is pinned to its pass:
+//   NAME_pass1.a80      every error is reported in pass 1, and pass 2 must
+//                       not run. No line is listed then, so the bytes are
+//                       only counted: the code block that the run reports
+//                       must hold as many bytes as the annotations of the
+//                       lines after the last ORG name. Where one line's count
+//                       matters, probe lines check it: "S1 EQU $" before it,
+//                       "D1 EQU $-S1-N" and "P1 EQU 1/D1" after it; the last
+//                       divides by zero (ERROR 30) exactly when the line
+//                       counted N bytes.
+//   any other NAME.a80  pass 1 must report nothing and pass 2 runs: the code
+//                       column of every line's listing line (its first four
+//                       bytes, and the mark for more) must show the annotated
+//                       bytes.
+// ";! object": the object file NAME.bin must also hold every annotated byte
+// of the file, in order (for files with one ORG or none, in the binary format).
 //
 // Addresses and setup. A file is assembled from address 0 unless it places
-// itself; lines whose bytes depend on where they lie (JR, DJNZ, labels) aim
-// at "$" or at labels of the same file. ORG, DISP and the EQU lines that
-// name targets are ordinary lines of the file, without annotations.
+// itself with ORG; lines whose bytes depend on where they lie (JR, DJNZ,
+// labels) aim at "$" or at labels of the same file, defined before or after.
+// ORG, DISP and the EQU lines that give targets are ordinary lines of the
+// file, without annotations. Lines of macro expansions are not keyed by a
+// line of their own, so macros and conditional blocks keep their own tables.
 #include <gtest/gtest.h>
 
 #include <algorithm>
