@@ -1,6 +1,8 @@
-// Annotated sources: every tests/e2e/testdata/*.a80 is assembled once, and
-// each of its lines is checked against what its comment says it must give.
-// A new case is a new line in one of those files.
+// Annotated sources: every tests/e2e/testdata/*.a80 is assembled, and each
+// of its lines is checked against what its comment says it must give. A new
+// case is a new line in one of those files. Each file is assembled twice,
+// with the same expectations: as written, and with the annotations cut off,
+// so that a line is tried both before a comment and ending at its line end.
 //
 // How a line is annotated. The annotation is the text after the last ";" of
 // the line, when it reads as one of:
@@ -230,61 +232,47 @@ std::string read_file(const fs::path& path) {
     return text.str();
 }
 
-class Annotated : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
-    const std::string name = GetParam();
-    const std::string text = read_file(fs::path(PROJECT_SOURCE_DIR) / "tests/e2e/testdata" / (name + ".a80"));
-    ASSERT_FALSE(text.empty());
-    const std::vector<std::string> lines = split_lines(text);
-    const bool pass1_only = name.size() > 6 && name.compare(name.size() - 6, 6, "_pass1") == 0;
-
+// What one annotated file expects, read from its annotations.
+struct FileExpectations {
+    std::string name;                    // without ".a80"
+    std::vector<std::string> lines;      // the source lines, without line ends
     std::map<int, Expectation> expected;  // by line number, from 1
+    bool pass1_only = false;
     bool check_object = false;
-    std::size_t total_bytes = 0;
-    std::string all_bytes;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const int number = int(i) + 1;
-        const std::string& line = lines[i];
-        if (line.rfind(";! object", 0) == 0) check_object = true;
-        if (is_org_line(line)) total_bytes = 0;  // the block report counts from the last ORG
-        Expectation e;
-        std::string mistake;
-        if (!line.empty() && line[0] != ';' && parse_annotation(line, e, mistake)) {
-            total_bytes += byte_count(e.bytes);
-            if (!e.bytes.empty()) all_bytes += (all_bytes.empty() ? "" : " ") + e.bytes;
-            expected[number] = e;
-        }
-        EXPECT_TRUE(mistake.empty()) << name << ".a80:" << number << ": " << mistake;
-    }
+    std::size_t block_bytes = 0;  // annotated bytes after the last ORG
+    std::string all_bytes;       // every annotated byte, in order
+};
 
-    const auto r = e2e::run({{name + ".a80", text}}, {name + ".a80"});
+// Assembles source as NAME.a80 and checks it against the expectations.
+void check_run(const FileExpectations& f, const std::string& source) {
+    const std::string& name = f.name;
+    const auto r = e2e::run({{name + ".a80", source}}, {name + ".a80"});
     const std::string out = r.text();
     const bool second_pass = out.find("Проход:02") != std::string::npos;
-    ASSERT_EQ(second_pass, !pass1_only) << (pass1_only ? "pass 2 ran in a _pass1 file\n" : "pass 1 reported errors\n")
-                                        << out;
+    ASSERT_EQ(second_pass, !f.pass1_only) << (f.pass1_only ? "pass 2 ran in a _pass1 file\n" : "pass 1 reported errors\n")
+                                          << out;
 
     std::vector<std::string> elsewhere;
     const auto reported = reported_errors(out, name, elsewhere);
     EXPECT_TRUE(elsewhere.empty()) << "reports for other files: " << ::testing::PrintToString(elsewhere);
     std::size_t error_total = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const int number = int(i) + 1;
-        const auto e = expected.find(number);
+        const auto e = f.expected.find(number);
         const auto got = reported.find(number);
-        const std::vector<int> want = e == expected.end() ? std::vector<int>{} : e->second.errors;
+        const std::vector<int> want = e == f.expected.end() ? std::vector<int>{} : e->second.errors;
         const std::vector<int> have = got == reported.end() ? std::vector<int>{} : got->second;
         error_total += want.size();
-        EXPECT_EQ(have, want) << name << ".a80:" << number << ": " << lines[i];
+        EXPECT_EQ(have, want) << name << ".a80:" << number << ": " << f.lines[i];
     }
     for (const auto& [number, codes] : reported)
-        EXPECT_LE(std::size_t(number), lines.size()) << "a report for line " << number << " past the end";
+        EXPECT_LE(std::size_t(number), f.lines.size()) << "a report for line " << number << " past the end";
     EXPECT_EQ(r.status, int(std::min<std::size_t>(error_total, 255))) << out;
     if (error_total > 0) {
         EXPECT_FALSE(r.has(name + ".bin")) << "an object file after errors";
     }
 
-    if (pass1_only) {
+    if (f.pass1_only) {
         // The block report: the last ORG address and the last address counted.
         const std::string listing = r.listing(name);
         const std::string first_tag = "Начальный адрес:", last_tag = "Конечный адрес:";
@@ -293,22 +281,69 @@ TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
         const unsigned long first = std::strtoul(listing.c_str() + first_at + first_tag.size(), nullptr, 10);
         const unsigned long last = std::strtoul(listing.c_str() + last_at + last_tag.size(), nullptr, 10);
         const std::size_t counted = std::uint32_t(last + 1 - first);
-        EXPECT_EQ(counted, total_bytes) << "bytes counted in pass 1\n" << listing;
+        EXPECT_EQ(counted, f.block_bytes) << "bytes counted in pass 1\n" << listing;
         return;
     }
     const auto listed = listed_code(r.listing(name));
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const int number = int(i) + 1;
-        const auto e = expected.find(number);
+        const auto e = f.expected.find(number);
         const auto got = listed.find(number);
-        const std::string want = e == expected.end() ? "" : as_listed(e->second.bytes);
+        const std::string want = e == f.expected.end() ? "" : as_listed(e->second.bytes);
         const std::string shown = got == listed.end() ? "<not listed>" : got->second;
-        EXPECT_TRUE(same_bytes(shown, want)) << name << ".a80:" << number << ": " << lines[i] << "\n  listed: " << shown
+        EXPECT_TRUE(same_bytes(shown, want)) << name << ".a80:" << number << ": " << f.lines[i] << "\n  listed: " << shown
                                              << "\n  annotated: " << want;
     }
-    if (check_object) {
+    if (f.check_object) {
         const std::string object = e2e::hex(r.file(name + ".bin"));
-        EXPECT_TRUE(same_bytes(object, all_bytes)) << "the object file\n  written: " << object << "\n  annotated: " << all_bytes;
+        EXPECT_TRUE(same_bytes(object, f.all_bytes)) << "the object file\n  written: " << object
+                                                     << "\n  annotated: " << f.all_bytes;
+    }
+}
+
+class Annotated : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
+    FileExpectations f;
+    f.name = GetParam();
+    const std::string text = read_file(fs::path(PROJECT_SOURCE_DIR) / "tests/e2e/testdata" / (f.name + ".a80"));
+    ASSERT_FALSE(text.empty());
+    f.lines = split_lines(text);
+    f.pass1_only = f.name.size() > 6 && f.name.compare(f.name.size() - 6, 6, "_pass1") == 0;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const std::string& line = f.lines[i];
+        if (line.rfind(";! object", 0) == 0) f.check_object = true;
+        if (is_org_line(line)) f.block_bytes = 0;  // the block report counts from the last ORG
+        Expectation e;
+        std::string mistake;
+        if (!line.empty() && line[0] != ';' && parse_annotation(line, e, mistake)) {
+            f.block_bytes += byte_count(e.bytes);
+            if (!e.bytes.empty()) f.all_bytes += (f.all_bytes.empty() ? "" : " ") + e.bytes;
+            f.expected[number] = e;
+        }
+        EXPECT_TRUE(mistake.empty()) << f.name << ".a80:" << number << ": " << mistake;
+    }
+
+    // As written, each annotated line ends in its annotation. Without the
+    // annotations each ends at its line end (or in its own comment), as the
+    // same line does in a source without them: both must give the same.
+    std::string plain;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        std::string line = f.lines[i];
+        if (f.expected.count(int(i) + 1)) {
+            line.resize(line.rfind(';'));
+            if (!line.empty() && line.back() == '\t') line.pop_back();
+        }
+        plain += line + "\r\n";
+    }
+    {
+        SCOPED_TRACE("as written");
+        check_run(f, text);
+    }
+    {
+        SCOPED_TRACE("without the annotations");
+        check_run(f, plain);
     }
 }
 
