@@ -2,7 +2,8 @@
 // of its lines is checked against what its comment says it must give. A new
 // case is a new line in one of those files. Each file is assembled twice,
 // with the same expectations: as written, and with the annotations cut off,
-// so that a line is tried both before a comment and ending at its line end.
+// so that a line is tried both before a comment and ending at its line end
+// (a file of pass 1 faults once more, with probes, see below).
 //
 // How a line is annotated. The annotation is the text after the last ";" of
 // the line, when it reads as one of:
@@ -27,11 +28,12 @@
 //                       not run. No line is listed then, so the bytes are
 //                       only counted: the code block that the run reports
 //                       must hold as many bytes as the annotations of the
-//                       lines after the last ORG name. Where one line's count
-//                       matters, probe lines check it: "S1 EQU $" before it,
-//                       "D1 EQU $-S1-N" and "P1 EQU 1/D1" after it; the last
-//                       divides by zero (ERROR 30) exactly when the line
-//                       counted N bytes.
+//                       lines after the last ORG name, and a third run puts
+//                       probe lines around every annotated line that check
+//                       its own count (see the end of the test). A file can
+//                       probe a value of its own the same way: "D1 EQU X-N"
+//                       and "P1 EQU 1/D1 ; ERROR 30" divide by zero exactly
+//                       when X is N.
 //   any other NAME.a80  pass 1 must report nothing and pass 2 runs: the code
 //                       column of every line's listing line (its first four
 //                       bytes, and the mark for more) must show the annotated
@@ -345,6 +347,36 @@ TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
         SCOPED_TRACE("without the annotations");
         check_run(f, plain);
     }
+    if (!f.pass1_only) return;
+
+    // Pass 1 lists no line, so the count of each line is checked by probes
+    // around it: "ZZSn EQU $" before, "ZZDn EQU $-ZZSn-N" and "ZZPn EQU 1/ZZDn"
+    // after, which divides by zero (error 30) exactly when line n counted the
+    // N bytes of its annotation.
+    FileExpectations probed = f;
+    probed.lines.clear();
+    probed.expected.clear();
+    std::string source;
+    auto add = [&](const std::string& line, const Expectation* e) {
+        probed.lines.push_back(line);
+        if (e != nullptr) probed.expected[int(probed.lines.size())] = *e;
+        source += line + "\r\n";
+    };
+    const Expectation divides_by_zero{"", {30}};
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const auto e = f.expected.find(int(i) + 1);
+        if (e == f.expected.end()) {
+            add(f.lines[i], nullptr);
+            continue;
+        }
+        const std::string n = std::to_string(i + 1);
+        add("ZZS" + n + "\tEQU $", nullptr);
+        add(f.lines[i], &e->second);
+        add("ZZD" + n + "\tEQU $-ZZS" + n + "-" + std::to_string(byte_count(e->second.bytes)), nullptr);
+        add("ZZP" + n + "\tEQU 1/ZZD" + n, &divides_by_zero);
+    }
+    SCOPED_TRACE("with the count of every annotated line probed");
+    check_run(probed, source);
 }
 
 INSTANTIATE_TEST_SUITE_P(TestData, Annotated, ::testing::ValuesIn(annotated_files()),
