@@ -10,6 +10,7 @@
 #include "encode/bit_shift.hpp"
 #include "encode/jumps.hpp"
 #include "encode/loads.hpp"
+#include "encode/operand_forms.hpp"
 #include "encode/stack_io.hpp"
 #include "output/object_memory.hpp"
 #include "scan/cursor.hpp"
@@ -210,7 +211,7 @@ std::int16_t handle_implied() {
 
 // handle_ed_implied: the ED-prefixed instructions without operands, "LDIR"
 std::int16_t handle_ed_implied() {
-    emit_byte(0xED);
+    emit_byte(PREFIX_ED);
     emit_byte(current_base_opcode());
     return check_no_operands();
 }

@@ -9,8 +9,16 @@ namespace orbasm {
 
 inline constexpr std::uint8_t NO_REGISTER = 0xFF;
 inline constexpr std::uint8_t NO_CONDITION = 0xFF;
+
+// Prefix bytes.
 inline constexpr std::uint8_t PREFIX_IX = 0xDD;
 inline constexpr std::uint8_t PREFIX_IY = 0xFD;
+inline constexpr std::uint8_t PREFIX_ED = 0xED;
+inline constexpr std::uint8_t PREFIX_CB = 0xCB;
+inline constexpr std::uint8_t NO_PREFIX = 0;
+
+// The register field of (HL), and of (IX+d) and (IY+d) behind their prefix.
+inline constexpr std::uint8_t MEMORY_CODE = 6;
 
 // The register field of the letters 'A' to 'L' (upper case); (HL) is 6.
 inline constexpr std::uint8_t RegisterCodeTable[12] = {
@@ -36,6 +44,32 @@ inline constexpr std::uint8_t register_code(char c) {
     return RegisterCodeTable[u - 'A'];
 }
 
+// Register pairs by name. Which of them an instruction accepts, and the
+// encoding field, are the business of the instruction's family.
+enum RegisterPair : std::uint8_t { PAIR_BC, PAIR_DE, PAIR_HL, PAIR_SP, PAIR_AF, PAIR_IX, PAIR_IY, PAIR_NONE };
+
+// The pair named by the two letters at p (either case), whatever follows
+// them; the second byte is read only when the first is a pair's letter.
+RegisterPair register_pair(const char* p);
+
+// The pair field in bits 4 and 5: BC 0x00, DE 0x10, HL 0x20, SP and AF 0x30;
+// IX and IY are written as HL behind their prefix.
+inline constexpr std::uint8_t pair_field(RegisterPair pair) {
+    switch (pair) {
+        case PAIR_BC: return 0x00;
+        case PAIR_DE: return 0x10;
+        case PAIR_SP: case PAIR_AF: return 0x30;
+        default: return 0x20;
+    }
+}
+
+// The prefix of IX or IY, or NO_PREFIX for any other pair.
+inline constexpr std::uint8_t index_prefix(RegisterPair pair) {
+    return pair == PAIR_IX ? PREFIX_IX : pair == PAIR_IY ? PREFIX_IY : NO_PREFIX;
+}
+// The prefix of IX or IY named by the two letters at p (either case), or NO_PREFIX.
+inline std::uint8_t index_prefix(const char* p) { return index_prefix(register_pair(p)); }
+
 // The condition field (NZ 0x00 ... M 0x38) of the name at the cursor, or
 // NO_CONDITION; the cursor does not move.
 std::uint8_t parse_condition();
@@ -52,6 +86,17 @@ std::int16_t reach_second_operand();
 // moves past them and the blanks after them and requires the ')', else
 // reports error 41. 0 or -1.
 std::int16_t close_register_bracket();
+
+// Results of read_register_operand besides -1 and a register code.
+inline constexpr std::int16_t OPERAND_EMITTED = 0x100;  // a memory operand, its bytes emitted
+inline constexpr std::int16_t OPERAND_OTHER = 0x101;    // none of the forms; the cursor has not moved
+
+// The operand forms common to the 8-bit encoders, with the cursor on the
+// operand: (HL) emits [lead] opcode; (IX+d) and (IY+d) emit the prefix, then
+// lead, d, opcode with a lead (CB) or opcode, d without one. A lone register
+// letter gives its code, with the cursor past it, and emits nothing.
+// -1 after an error (the bytes emitted before it stay).
+std::int16_t read_register_operand(std::uint8_t lead, std::uint8_t memory_opcode);
 
 // The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or (in
 // source mode, base 6 or more) an immediate byte. A base below 6 is INC/DEC.

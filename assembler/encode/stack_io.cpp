@@ -11,7 +11,6 @@
 namespace orbasm {
 namespace {
 
-inline constexpr std::uint8_t PREFIX_ED = 0xED;
 inline constexpr std::uint8_t OPCODE_EX_SP_HL = 0xE3;
 inline constexpr std::uint8_t OPCODE_EX_AF_AF = 0x08;
 inline constexpr std::uint8_t OPCODE_EX_DE_HL = 0xEB;
@@ -37,30 +36,14 @@ bool at_port_c() {
 std::int16_t handle_push_pop() {
     skip_blanks();
     char* p = state.source_cursor;
-    const char first = to_upper(p[0]);
-    std::uint8_t field;
-    if (first == 'I') {
-        const char r = to_upper(p[1]);
-        if (r != 'X' && r != 'Y') {
-            report_error(ERROR_BAD_OPERAND);
-            return -1;
-        }
-        emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
-        field = 0x20;
-    } else {
-        char second;
-        switch (first) {
-            case 'B': second = 'C'; field = 0x00; break;
-            case 'D': second = 'E'; field = 0x10; break;
-            case 'H': second = 'L'; field = 0x20; break;
-            case 'A': second = 'F'; field = 0x30; break;
-            default: report_operand_error(); return -1;
-        }
-        if (to_upper(p[1]) != second) {
-            report_error(ERROR_BAD_OPERAND);
-            return -1;
-        }
+    // BC, DE, HL, AF, IX, IY; anything else is error 1, or 2 when missing.
+    const RegisterPair pair = register_pair(p);
+    if (pair == PAIR_NONE || pair == PAIR_SP) {
+        report_operand_error();
+        return -1;
     }
+    if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(p));
+    const std::uint8_t field = pair_field(pair);
     emit_byte(static_cast<std::uint8_t>(current_base_opcode() + field));
     // One register pair per instruction, and nothing glued to it (AF').
     if (!is_end_char(p[2])) {
@@ -92,12 +75,12 @@ std::int16_t handle_ex() {
             return 0;
         }
         if (second == 'I') {
-            const char r = to_upper(p[1]);
-            if (r != 'X' && r != 'Y') {
+            const std::uint8_t prefix = index_prefix(p);
+            if (prefix == NO_PREFIX) {
                 report_error(ERROR_BAD_OPERAND);
                 return -1;
             }
-            emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
+            emit_byte(prefix);
             emit_byte(OPCODE_EX_SP_HL);
             return 0;
         }
