@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "encode/mnemonic_table.hpp"
 
 namespace orbasm {
 
 AssemblyState state;
 
 void init_assembly() {
-    build_mnemonic_index();
     state.symbol_buckets.fill(nullptr);
     state.symbol_bucket_tails.fill(nullptr);
     state.symbol_store.clear();

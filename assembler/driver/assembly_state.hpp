@@ -146,8 +146,8 @@ struct AssemblyState {
 
 extern AssemblyState state;
 
-// Once per run, before pass 1: mnemonic index, empty symbol table, zeroed
-// object memory, no errors.
+// Once per run, before pass 1: empty symbol table, zeroed object memory, no
+// errors.
 void init_assembly();
 // At the start of each pass: the position fields, the listing switches and
 // the per-pass settings.
