@@ -60,16 +60,20 @@ const char* error_message(int code) {
 
 void set_missing_parameter_digit(char digit) { missing_parameter_message.bytes[1] = digit; }
 
+const char* console_text_with_name(const char* cp866_format, std::string_view name) {
+    const char* name_field = std::strstr(cp866_format, "%s");
+    platform::console_text(std::string_view(cp866_format, static_cast<std::size_t>(name_field - cp866_format)));
+    platform::console_source(name);
+    return name_field + 2;
+}
+
 void report_error(ErrorCode code) {
     echo_line();
     const std::string& name = state.file_names[state.file_index];
     // The file name is shown as given, the rest is the program's own text.
     const char* format = TEXT_ERROR_LINE.c_str();  // "\n[%s:%li] Ошибка (%i): %s\n"
-    const char* name_field = std::strstr(format, "%s");
-    platform::console_text(std::string_view(format, static_cast<std::size_t>(name_field - format)));
-    platform::console_source(name);
-    platform::console_format(name_field + 2, static_cast<long>(state.line_number), static_cast<int>(code),
-                             error_message(code));
+    platform::console_format(console_text_with_name(format, name), static_cast<long>(state.line_number),
+                             static_cast<int>(code), error_message(code));
     state.listing_file.format(format, name.c_str(), static_cast<long>(state.line_number), static_cast<int>(code),
                               error_message(code));
     if (state.error_count != UINT32_MAX) ++state.error_count;
