@@ -8,10 +8,10 @@ namespace orbasm {
 AssemblyState state;
 
 void init_assembly() {
-    state.symbol_buckets.fill(nullptr);
-    state.symbol_bucket_tails.fill(nullptr);
-    state.symbol_store.clear();
-    state.symbol_index.assign(1024, 0);
+    state.symbols.buckets.fill(nullptr);
+    state.symbols.bucket_tails.fill(nullptr);
+    state.symbols.store.clear();
+    state.symbols.index.assign(1024, 0);
     state.object_memory.assign(OBJECT_MEMORY_SIZE, 0);
     state.error_count = 0;
 }

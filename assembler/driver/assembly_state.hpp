@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,9 +22,6 @@ inline constexpr int MAX_CODE_BLOCKS = 64;
 inline constexpr int MAX_MACROS = 64;
 inline constexpr int MACRO_PARAMETERS = 10;
 inline constexpr std::uint32_t OBJECT_MEMORY_SIZE = 0x84000;
-inline constexpr int SYMBOL_BUCKET_ROWS = 58;
-inline constexpr int SYMBOL_BUCKET_COLUMNS = 75;
-inline constexpr int SYMBOL_BUCKETS = SYMBOL_BUCKET_ROWS * SYMBOL_BUCKET_COLUMNS;
 inline constexpr std::uint16_t MACRO_FIRST_LINE = 34464;  // line numbers inside an expansion
 
 // Object formats.
@@ -134,14 +130,7 @@ struct AssemblyState {
     std::int16_t block_count = -1;
     std::array<CodeBlock, MAX_CODE_BLOCKS> code_blocks{};
 
-    // Symbol table: bucket heads (chains in order of first appearance), the
-    // last record of each chain, the storage that owns the records, and an
-    // open-addressing index by whole name, so that finding a name does not
-    // walk a long chain.
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_buckets{};
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_bucket_tails{};
-    std::deque<SymbolRecord> symbol_store;
-    std::vector<std::uint64_t> symbol_index;
+    SymbolTable symbols;
 };
 
 extern AssemblyState state;

@@ -22,15 +22,6 @@ void write_name_head(int bucket, bool to_console) {
     if (to_console) platform::console_raw(std::string_view(head, 3));
 }
 
-int bucket_of(char first, char second) {
-    int column;
-    if (second == ' ')
-        column = COLUMN_ONE_CHAR;
-    else
-        column = second - '0';
-    return (first - 'A') * SYMBOL_BUCKET_COLUMNS + column;
-}
-
 }  // namespace
 
 void report_symbol_table() {
@@ -85,8 +76,8 @@ void check_register_name(char first, char second) {
         for (int w = 0; w < v; ++w)
             if (variants[w][0] == variants[v][0] && variants[w][1] == variants[v][1]) repeat = true;
         if (repeat) continue;
-        const int bucket = bucket_of(variants[v][0], variants[v][1]);
-        for (SymbolRecord* record = state.symbol_buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
+        const int bucket = symbol_bucket(variants[v][0], variants[v][1]);
+        for (SymbolRecord* record = state.symbols.buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
              record = record->next) {
             if (record->name_tail[0] != '\0') continue;
             write_name_head(bucket, true);

@@ -32,7 +32,7 @@ Lookup lookup(const char* name, std::uint8_t define, std::uint16_t value, Symbol
 
 int bucket_of(const SymbolRecord* wanted) {
     for (int b = 0; b < SYMBOL_BUCKETS; ++b)
-        for (SymbolRecord* r = state.symbol_buckets[b]; r; r = r->next)
+        for (SymbolRecord* r = state.symbols.buckets[b]; r; r = r->next)
             if (r == wanted) return b;
     return -1;
 }
