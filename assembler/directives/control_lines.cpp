@@ -175,17 +175,17 @@ std::int16_t process_control_line() {
     switch (*state.source_cursor) {
         case '$': state.output_format = FORMAT_HOBETA; return CONTROL_DONE;
         case 'B': return control_binary();
-        case 'C': return set_switch(state.listing_code);
-        case 'D': return set_switch(state.listing_decimal);
+        case 'C': return set_switch(state.listing.listing_code);
+        case 'D': return set_switch(state.listing.listing_decimal);
         case 'E':
-            state.listing_skip_next = 1;
+            state.listing.listing_skip_next = 1;
             if (state.pass_number == 2) write_listing_separator();
             return CONTROL_DONE;
         case 'F': include_source_file(); return CONTROL_MOVED;
         case 'G': return control_globals();
         case 'H': return control_message();
-        case 'L': return set_switch(state.listing_on);
-        case 'M': return set_switch(state.listing_macros);
+        case 'L': return set_switch(state.listing.listing_on);
+        case 'M': return set_switch(state.listing.listing_macros);
         case 'O': state.output_format = FORMAT_BLOCKS; return CONTROL_DONE;
         case 'P': return control_page();
         case 'S': return control_pause();

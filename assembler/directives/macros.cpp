@@ -107,7 +107,7 @@ std::int16_t handle_endm() {
     // after the call, whose number follows the call's, and lists nothing,
     // since the call line was listed by the call.
     state.line_start = state.source_cursor = state.macro_return_cursor;
-    state.listing_skip_next = 1;
+    state.listing.listing_skip_next = 1;
     state.line_number = state.macro_return_line;
     state.in_macro = 0;
     return 0;

@@ -29,11 +29,11 @@ void reset_pass_state() {
     state.binary_index = 0;
     state.file_count = 0;
     state.file_index = 0;
-    state.listing_macros = 1;
-    state.listing_on = 1;
-    state.listing_decimal = 1;
-    state.listing_code = 1;
-    state.listing_skip_next = 0;
+    state.listing.listing_macros = 1;
+    state.listing.listing_on = 1;
+    state.listing.listing_decimal = 1;
+    state.listing.listing_code = 1;
+    state.listing.listing_skip_next = 0;
     state.include_depth = 0;
     state.current_page = 0;
     state.snapshot_requested = 0;

@@ -48,6 +48,15 @@ struct CodeBlock {
     std::uint16_t length = 0;
 };
 
+// The listing switches of the control lines L, M, D, C and E; reset for each pass.
+struct ListingSwitches {
+    std::uint8_t listing_on = 1;         // lines are listed; at the end, the symbol table report too
+    std::uint8_t listing_macros = 1;     // lines of macro expansions are listed
+    std::uint8_t listing_decimal = 1;    // addresses in decimal, else hexadecimal
+    std::uint8_t listing_code = 1;       // the object code column is shown
+    std::uint8_t listing_skip_next = 0;  // the next listing line is not written
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
@@ -109,13 +118,9 @@ struct AssemblyState {
     std::uint32_t error_count = 0;
     std::uint16_t crossed_count = 0;
 
-    // Listing.
+    // Listing: the open file and its switches.
     platform::TextStream listing_file;
-    std::uint8_t listing_on = 1;
-    std::uint8_t listing_macros = 1;
-    std::uint8_t listing_decimal = 1;
-    std::uint8_t listing_code = 1;
-    std::uint8_t listing_skip_next = 0;
+    ListingSwitches listing;
 
     // Output settings.
     std::uint8_t output_format = FORMAT_BINARY;

@@ -41,7 +41,7 @@ bool obtain_source_name(int argc, char** argv, std::string& name) {
 }
 
 void write_end_of_run_reports() {
-    if (state.listing_on && state.error_count == 0) report_symbol_table();
+    if (state.listing.listing_on && state.error_count == 0) report_symbol_table();
     if (state.error_count != 0) state.start_address = 0;
     report_register_named_labels();
     if (state.crossed_count != 0) {
