@@ -81,7 +81,7 @@ bool read_text(const std::string& path, std::uint8_t n) {
 }  // namespace
 
 std::int16_t load_source_file(std::string& name, std::uint8_t n) {
-    state.global_pending_line = 0;
+    state.output.global_pending_line = 0;
 
     // Only the file's own name is lowercased; the directories stay as given.
     std::size_t separator = last_separator(name);

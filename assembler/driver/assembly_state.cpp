@@ -22,7 +22,7 @@ void reset_pass_state() {
     state.org_address = 0;
     state.wrapped_since_org = false;
     state.disp_offset = 0;
-    state.start_address = 0;
+    state.output.start_address = 0;
     state.source_cursor = state.source_texts[0];
     state.in_macro = 0;
     state.macro_count = 0;
@@ -36,7 +36,7 @@ void reset_pass_state() {
     state.listing.listing_skip_next = 0;
     state.include_depth = 0;
     state.current_page = 0;
-    state.snapshot_requested = 0;
+    state.output.snapshot_requested = 0;
     state.condition_on = 1;
     state.if_state = 0;
 }

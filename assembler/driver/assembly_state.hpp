@@ -57,6 +57,17 @@ struct ListingSwitches {
     std::uint8_t listing_skip_next = 0;  // the next listing line is not written
 };
 
+// What the control lines and ENT choose for the output stage after pass 2.
+struct OutputSettings {
+    std::uint8_t output_format = FORMAT_BINARY;
+    std::uint16_t tap_flag = 0;              // flag byte of the TAP block
+    std::uint8_t snapshot_requested = 0;     // reset for each pass
+    std::uint16_t snapshot_pages = 8;        // 8, 16 or 32
+    std::uint16_t start_address = 0;         // operand of ENT, 0 = none; reset for each pass
+    std::uint8_t global_mode = GLOBALS_NONE;
+    std::uint16_t global_pending_line = 0;   // the label of this line is defined global
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
@@ -122,14 +133,7 @@ struct AssemblyState {
     platform::TextStream listing_file;
     ListingSwitches listing;
 
-    // Output settings.
-    std::uint8_t output_format = FORMAT_BINARY;
-    std::uint16_t tap_flag = 0;
-    std::uint8_t snapshot_requested = 0;
-    std::uint16_t snapshot_pages = 8;
-    std::uint16_t start_address = 0;
-    std::uint8_t global_mode = GLOBALS_NONE;
-    std::uint16_t global_pending_line = 0;
+    OutputSettings output;
 
     // Code block table.
     std::int16_t block_count = -1;

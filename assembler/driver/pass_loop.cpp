@@ -66,7 +66,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
             case LABEL_LINE:
                 if (pass == 1 && state.condition_on) {
                     std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
-                    SymbolKind kind = state.line_number == state.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
+                    SymbolKind kind = state.line_number == state.output.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
                     if (lookup_symbol(1, value, kind) == LOOKUP_OK)
                         state.label_defined = 1;
                     else

@@ -18,7 +18,7 @@ bool write_global_labels() {
     }
     file.write(";*** Global Labels List ***\n\n");
     for_each_symbol([&file](int bucket, SymbolRecord& record) {
-        if (state.global_mode != GLOBALS_ALL && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_GLOBAL) return;
+        if (state.output.global_mode != GLOBALS_ALL && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_GLOBAL) return;
         file.put(bucket_first_char(bucket));
         file.put(bucket_second_char(bucket));
         for (int i = 0; i < NAME_TAIL_SIZE && record.name_tail[i] != '\0'; ++i) file.put(record.name_tail[i]);
