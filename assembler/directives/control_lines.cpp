@@ -96,7 +96,7 @@ std::int16_t control_tap() {
 
 // *B name[,skip][,length]: the bytes of a binary file at the location counter.
 std::int16_t control_binary() {
-    if (state.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
     if (state.pass_number == 2) {
         state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
         ++state.binary_index;

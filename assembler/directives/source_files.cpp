@@ -115,7 +115,7 @@ std::int16_t load_source_file(std::string& name, std::uint8_t n) {
 }
 
 void include_source_file() {
-    if (state.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
     // The name runs from after the F and any blanks to the first byte of 0x20
     // or below, or ';'.
     ++state.source_cursor;

@@ -24,8 +24,8 @@ void reset_pass_state() {
     state.disp_offset = 0;
     state.output.start_address = 0;
     state.source_cursor = state.source_texts[0];
-    state.in_macro = 0;
-    state.macro_count = 0;
+    state.macros.in_macro = 0;
+    state.macros.macro_count = 0;
     state.binary_index = 0;
     state.file_count = 0;
     state.file_index = 0;
@@ -37,8 +37,8 @@ void reset_pass_state() {
     state.include_depth = 0;
     state.current_page = 0;
     state.output.snapshot_requested = 0;
-    state.condition_on = 1;
-    state.if_state = 0;
+    state.conditional.condition_on = 1;
+    state.conditional.if_state = 0;
 }
 
 }  // namespace orbasm

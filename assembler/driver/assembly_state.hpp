@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/files.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/messages.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
@@ -68,6 +70,25 @@ struct OutputSettings {
     std::uint16_t global_pending_line = 0;   // the label of this line is defined global
 };
 
+// IF, ELSE and ENDIF; reset for each pass.
+struct ConditionalState {
+    std::uint8_t condition_on = 1;  // 0 in the false branch of an IF
+    std::uint8_t if_state = 0;      // 0 outside a conditional, 2 in its IF part, 1 in its ELSE part
+};
+
+// Macro definitions and the expansion under way.
+struct MacroState {
+    std::uint8_t in_macro = 0;     // the lines of a body are being expanded; reset for each pass
+    std::uint8_t macro_count = 0;  // macros defined in this pass; reset for each pass
+    std::array<char*, MAX_MACROS> macro_bodies{};
+    std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
+    std::array<std::uint16_t, MACRO_PARAMETERS> macro_param_set{};
+    char* macro_return_cursor = nullptr;
+    std::uint16_t macro_return_line = 0;
+    // Message 37 with the digit of the parameter that the call did not give.
+    Text866<96> missing_parameter_message = ErrorMessageTable[ERROR_PARAM_NOT_GIVEN];
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
@@ -102,10 +123,6 @@ struct AssemblyState {
     SymbolRecord* current_symbol = nullptr;
     // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
     std::uint8_t label_defined = 0;
-    std::uint8_t condition_on = 1;
-    std::uint8_t if_state = 0;
-    std::uint8_t in_macro = 0;
-    std::uint8_t macro_count = 0;
     std::uint8_t binary_index = 0;
     std::array<std::uint16_t, MAX_BINARY_INCLUDES> binary_lengths{};
 
@@ -113,12 +130,8 @@ struct AssemblyState {
     std::int16_t index_displacement = 0;
     std::uint8_t displacement_pending = 0;
 
-    // Macros.
-    std::array<char*, MAX_MACROS> macro_bodies{};
-    std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
-    std::array<std::uint16_t, MACRO_PARAMETERS> macro_param_set{};
-    char* macro_return_cursor = nullptr;
-    std::uint16_t macro_return_line = 0;
+    ConditionalState conditional;
+    MacroState macros;
 
     // Data directives: the pseudo-random generator and the DEFR template index.
     std::uint32_t random_state = 1;

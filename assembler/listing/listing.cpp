@@ -62,7 +62,7 @@ void write_listing_line(std::uint16_t line_number, char kind) {
         state.listing.listing_skip_next = 0;
         return;
     }
-    if (state.pass_number == 1 || !state.listing.listing_on || (state.in_macro && !state.listing.listing_macros)) return;
+    if (state.pass_number == 1 || !state.listing.listing_on || (state.macros.in_macro && !state.listing.listing_macros)) return;
 
     char* const start = state.listing_file.reserve(64);
     char* p = start;
@@ -87,7 +87,7 @@ void write_listing_line(std::uint16_t line_number, char kind) {
         if (kind != LIST_CODE) {
             p = put_text(p, "........");
             *p++ = BOX_VERTICAL;
-        } else if (!state.condition_on) {
+        } else if (!state.conditional.condition_on) {
             p = put_text(p, "  off   ");
             *p++ = BOX_VERTICAL;
         } else {
@@ -110,7 +110,7 @@ void write_listing_line(std::uint16_t line_number, char kind) {
     // File number and line number.
     p = put_decimal(p, state.file_index, 2);
     *p++ = ':';
-    if (state.in_macro) {
+    if (state.macros.in_macro) {
         p = put_text(p, "MAKPO");
     } else {
         p = put_decimal(p, line_number, 4);

@@ -11,9 +11,6 @@
 namespace orbasm {
 namespace {
 
-// Message 37 with its variable digit; the rest of the table is constant.
-Text866<96> missing_parameter_message = ErrorMessageTable[ERROR_PARAM_NOT_GIVEN];
-
 // The end of the text that holds p: every text ends with CR, LF, NUL, so the
 // echo of the rest of a line stops there at the latest.
 const char* text_end_of(const char* p) {
@@ -53,12 +50,12 @@ void echo_line() {
 }  // namespace
 
 const char* error_message(int code) {
-    if (code == ERROR_PARAM_NOT_GIVEN) return missing_parameter_message.c_str();
+    if (code == ERROR_PARAM_NOT_GIVEN) return state.macros.missing_parameter_message.c_str();
     if (code < 0 || code >= ERROR_CODE_COUNT) return "";
     return ErrorMessageTable[code].c_str();
 }
 
-void set_missing_parameter_digit(char digit) { missing_parameter_message.bytes[1] = digit; }
+void set_missing_parameter_digit(char digit) { state.macros.missing_parameter_message.bytes[1] = digit; }
 
 const char* console_text_with_name(const char* cp866_format, std::string_view name) {
     const char* name_field = std::strstr(cp866_format, "%s");

@@ -121,7 +121,7 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
                 return LOOKUP_OK;
             }
             if (c1 == '=') {
-                if (!state.in_macro) {
+                if (!state.macros.in_macro) {
                     report_error(ERROR_PARAM_OUTSIDE_MACRO);
                     return LOOKUP_FAILED;
                 }
@@ -131,12 +131,12 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
                     return LOOKUP_FAILED;
                 }
                 int n = c - '0';
-                if (state.macro_param_set[n] == 0) {
+                if (state.macros.macro_param_set[n] == 0) {
                     set_missing_parameter_digit(c);
                     report_error(ERROR_PARAM_NOT_GIVEN);
                     return LOOKUP_FAILED;
                 }
-                value = state.macro_params[n];
+                value = state.macros.macro_params[n];
                 state.source_cursor += 2;
                 return LOOKUP_OK;
             }

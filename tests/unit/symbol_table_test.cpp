@@ -149,9 +149,9 @@ TEST_F(SymbolTable, SpecialOperandsAndErrors) {
 }
 
 TEST_F(SymbolTable, MacroParametersInsideAnExpansion) {
-    state.in_macro = 1;
-    state.macro_params[2] = 77;
-    state.macro_param_set[2] = 1;
+    state.macros.in_macro = 1;
+    state.macros.macro_params[2] = 77;
+    state.macros.macro_param_set[2] = 1;
     auto given = lookup("=2", 0, 0);
     EXPECT_EQ(given.status, LOOKUP_OK);
     EXPECT_EQ(given.value, 77);
