@@ -89,22 +89,27 @@ struct MacroState {
     Text866<96> missing_parameter_message = ErrorMessageTable[ERROR_PARAM_NOT_GIVEN];
 };
 
+// The loaded source files by file number, and the include stack.
+struct SourceFiles {
+    std::array<std::string, MAX_SOURCE_FILES> file_names{};  // display names
+    std::array<char*, MAX_SOURCE_FILES> source_texts{};     // each ends with CR, LF, NUL
+    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
+    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
+    std::uint8_t file_count = 0;     // the last file number met in this pass
+    std::uint8_t include_depth = 0;  // open includes, 0 in the root file
+    std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
+    std::array<char*, MAX_SOURCE_FILES> resume_cursor{};  // by included file number
+    std::array<std::uint16_t, MAX_SOURCE_FILES> resume_line{};
+    std::uint8_t root_loaded = 0;
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
     char* line_start = nullptr;
     std::uint16_t line_number = 0;
     std::uint8_t file_index = 0;
-    std::array<std::string, MAX_SOURCE_FILES> file_names{};
-    std::array<char*, MAX_SOURCE_FILES> source_texts{};
-    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
-    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
-    std::uint8_t file_count = 0;
-    std::uint8_t include_depth = 0;
-    std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
-    std::array<char*, MAX_SOURCE_FILES> resume_cursor{};
-    std::array<std::uint16_t, MAX_SOURCE_FILES> resume_line{};
-    std::uint8_t root_loaded = 0;
+    SourceFiles sources;
     std::string path_buffer;
 
     // Assembly position.

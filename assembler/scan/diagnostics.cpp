@@ -15,9 +15,9 @@ namespace {
 // echo of the rest of a line stops there at the latest.
 const char* text_end_of(const char* p) {
     for (int i = 0; i < MAX_SOURCE_FILES; ++i) {
-        const char* text = state.source_texts[i];
+        const char* text = state.sources.source_texts[i];
         if (text == nullptr) continue;
-        const char* end = text + state.source_sizes[i] - 1;  // the final NUL
+        const char* end = text + state.sources.source_sizes[i] - 1;  // the final NUL
         if (p >= text && p <= end) return end;
     }
     return nullptr;
@@ -66,7 +66,7 @@ const char* console_text_with_name(const char* cp866_format, std::string_view na
 
 void report_error(ErrorCode code) {
     echo_line();
-    const std::string& name = state.file_names[state.file_index];
+    const std::string& name = state.sources.file_names[state.file_index];
     // The file name is shown as given, the rest is the program's own text.
     const char* format = TEXT_ERROR_LINE.c_str();  // "\n[%s:%li] Ошибка (%i): %s\n"
     platform::console_format(console_text_with_name(format, name), static_cast<long>(state.line_number),
