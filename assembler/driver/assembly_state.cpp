@@ -1,8 +1,5 @@
 #include "driver/assembly_state.hpp"
 
-#include <algorithm>
-
-
 namespace orbasm {
 
 AssemblyState state;

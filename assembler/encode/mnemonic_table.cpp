@@ -214,11 +214,6 @@ std::int16_t check_no_operands() {
 
 }  // namespace
 
-std::int16_t handle_unavailable() {
-    report_error(ERROR_BAD_COMMAND);
-    return -1;
-}
-
 // handle_implied: the one-byte instructions without operands, "HALT"
 std::int16_t handle_implied() {
     emit_byte(current_base_opcode());

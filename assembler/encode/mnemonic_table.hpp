@@ -36,9 +36,6 @@ std::uint8_t find_mnemonic();
 // The base opcode of the row being assembled.
 std::uint8_t current_base_opcode();
 
-// A word whose handler this build does not have: reported as a bad command.
-std::int16_t handle_unavailable();
-
 std::int16_t handle_implied();
 std::int16_t handle_ed_implied();
 
