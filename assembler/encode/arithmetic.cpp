@@ -19,11 +19,11 @@ inline constexpr std::uint8_t OPCODE_SBC_HL = 0x42;   // after ED, + pair field
 inline constexpr std::uint8_t OPCODE_INC_PAIR = 0x03;  // + pair field
 inline constexpr std::uint8_t OPCODE_DEC_PAIR = 0x0B;  // + pair field
 
-// BC, DE, HL or SP at p: the pairs of the 16-bit arithmetic besides IX and IY.
-RegisterPair plain_pair(const char* p) {
-    const RegisterPair pair = register_pair(p);
+// BC, DE, HL or SP: the pairs of the 16-bit arithmetic besides IX and IY.
+RegisterPair plain_pair(RegisterPair pair) {
     return pair == PAIR_BC || pair == PAIR_DE || pair == PAIR_HL || pair == PAIR_SP ? pair : PAIR_NONE;
 }
+RegisterPair plain_pair(const char* p) { return plain_pair(register_pair(p)); }
 
 // The end of a 16-bit form: the pair name just read must end its operand.
 std::int16_t check_end_after_pair(char* pair) {
@@ -61,18 +61,20 @@ std::int16_t handle_add() {
     if (to_upper(destination[0]) == 'A') return accumulator_form(BASE_ADD);
     // HL, or IX / IY written in its place behind their prefix; what follows
     // the two letters before the comma is not examined.
-    const std::uint8_t prefix = index_prefix(destination);
+    const RegisterPair destination_pair = register_pair(destination);
+    const std::uint8_t prefix = index_prefix(destination_pair);
     if (prefix != NO_PREFIX) {
         emit_byte(prefix);
-    } else if (plain_pair(destination) != PAIR_HL) {
+    } else if (destination_pair != PAIR_HL) {
         report_operand_error();
         return -1;
     }
     if (reach_second_operand() != 0) return -1;
     // BC, DE and SP go with every destination; HL, IX and IY only with themselves.
     char* source = state.source_cursor;
-    const std::uint8_t source_prefix = index_prefix(source);
-    RegisterPair pair = source_prefix != NO_PREFIX ? PAIR_HL : plain_pair(source);
+    const RegisterPair source_pair = register_pair(source);
+    const std::uint8_t source_prefix = index_prefix(source_pair);
+    RegisterPair pair = source_prefix != NO_PREFIX ? PAIR_HL : plain_pair(source_pair);
     if (pair == PAIR_HL && source_prefix != prefix) pair = PAIR_NONE;
     if (pair == PAIR_NONE) {
         report_operand_error();
@@ -110,8 +112,9 @@ std::int16_t handle_inc_dec() {
     const std::uint8_t base = current_base_opcode();
     char* operand = state.source_cursor;
     // A pair by its first two letters; H or (HL) alone is an 8-bit operand.
-    const std::uint8_t prefix = index_prefix(operand);
-    const RegisterPair pair = prefix != NO_PREFIX ? PAIR_HL : plain_pair(operand);
+    const RegisterPair operand_pair = register_pair(operand);
+    const std::uint8_t prefix = index_prefix(operand_pair);
+    const RegisterPair pair = prefix != NO_PREFIX ? PAIR_HL : plain_pair(operand_pair);
     if (pair == PAIR_NONE) return encode_r8_operand(base);
     if (prefix != NO_PREFIX) emit_byte(prefix);
     if (!is_end_char(operand[2])) {

@@ -9,15 +9,15 @@
 
 namespace orbasm {
 std::int16_t encode_cb_operand(std::uint8_t op) {
-    const std::int16_t form = read_register_operand(PREFIX_CB, static_cast<std::uint8_t>(op + MEMORY_CODE));
-    if (form == -1) return -1;
-    if (form == OPERAND_EMITTED) return 0;
-    if (form == OPERAND_OTHER) {
+    if (*state.source_cursor == '(') return encode_memory_operand(PREFIX_CB, static_cast<std::uint8_t>(op + MEMORY_CODE));
+    const std::uint8_t code = lone_register_code(state.source_cursor);
+    if (code == NO_REGISTER) {
         report_operand_error();
         return -1;
     }
     emit_byte(PREFIX_CB);
-    emit_byte(static_cast<std::uint8_t>(op + form));
+    emit_byte(static_cast<std::uint8_t>(op + code));
+    ++state.source_cursor;
     return 0;
 }
 

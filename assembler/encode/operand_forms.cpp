@@ -9,21 +9,6 @@
 
 namespace orbasm {
 
-RegisterPair register_pair(const char* p) {
-    switch (to_upper(p[0])) {
-        case 'B': return to_upper(p[1]) == 'C' ? PAIR_BC : PAIR_NONE;
-        case 'D': return to_upper(p[1]) == 'E' ? PAIR_DE : PAIR_NONE;
-        case 'H': return to_upper(p[1]) == 'L' ? PAIR_HL : PAIR_NONE;
-        case 'S': return to_upper(p[1]) == 'P' ? PAIR_SP : PAIR_NONE;
-        case 'A': return to_upper(p[1]) == 'F' ? PAIR_AF : PAIR_NONE;
-        case 'I': {
-            const char r = to_upper(p[1]);
-            return r == 'X' ? PAIR_IX : r == 'Y' ? PAIR_IY : PAIR_NONE;
-        }
-        default: return PAIR_NONE;
-    }
-}
-
 std::uint8_t parse_condition() {
     const char* p = state.source_cursor;
     std::uint8_t field;
@@ -109,61 +94,52 @@ std::int16_t close_register_bracket() {
     return -1;
 }
 
-std::int16_t read_register_operand(std::uint8_t lead, std::uint8_t memory_opcode) {
-    const char c = *state.source_cursor;
-    if (c == '(') {
-        ++state.source_cursor;
-        skip_blanks();
-        const char* p = state.source_cursor;
-        const char r = to_upper(p[0]);
-        if (r == 'H') {
-            if (to_upper(p[1]) != 'L') {
-                report_error(ERROR_BAD_OPERAND);
-                return -1;
-            }
-            if (lead != NO_PREFIX) emit_byte(lead);
-            emit_byte(memory_opcode);
-            return close_register_bracket() == 0 ? OPERAND_EMITTED : -1;
+std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode) {
+    ++state.source_cursor;
+    skip_blanks();
+    const char* p = state.source_cursor;
+    const char r = to_upper(p[0]);
+    if (r == 'H') {
+        if (to_upper(p[1]) != 'L') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
         }
-        if (r == 'I') {
-            const std::uint8_t prefix = index_prefix(p);
-            if (prefix == NO_PREFIX) {
-                report_error(ERROR_BAD_OPERAND);
-                return -1;
-            }
-            emit_byte(prefix);
-            // Behind a lead byte the displacement comes before the opcode.
-            emit_byte(lead != NO_PREFIX ? lead : memory_opcode);
-            state.source_cursor += 2;
-            std::int16_t displacement = 0;
-            if (parse_index_displacement(displacement) != 0) {
-                report_error(ERROR_BAD_INDEX_ADDRESSING);
-                return -1;
-            }
-            emit_byte(static_cast<std::uint8_t>(displacement));
-            if (lead != NO_PREFIX) emit_byte(memory_opcode);
-            return OPERAND_EMITTED;
+        if (lead != NO_PREFIX) emit_byte(lead);
+        emit_byte(memory_opcode);
+        return close_register_bracket();
+    }
+    if (r == 'I') {
+        const std::uint8_t prefix = index_prefix(p);
+        if (prefix == NO_PREFIX) {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
         }
-        report_operand_error();
-        return -1;
+        emit_byte(prefix);
+        // Behind a lead byte the displacement comes before the opcode.
+        emit_byte(lead != NO_PREFIX ? lead : memory_opcode);
+        state.source_cursor += 2;
+        std::int16_t displacement = 0;
+        if (parse_index_displacement(displacement) != 0) {
+            report_error(ERROR_BAD_INDEX_ADDRESSING);
+            return -1;
+        }
+        emit_byte(static_cast<std::uint8_t>(displacement));
+        if (lead != NO_PREFIX) emit_byte(memory_opcode);
+        return 0;
     }
-    const std::uint8_t code = register_code(c);
-    if (code != NO_REGISTER && is_end_char(state.source_cursor[1])) {
-        ++state.source_cursor;
-        return code;
-    }
-    return OPERAND_OTHER;
+    report_operand_error();
+    return -1;
 }
 
 std::int16_t encode_r8_operand(std::uint8_t base) {
     const bool inc_dec = base < 6;
     const std::uint8_t offset = inc_dec ? 0x30 : MEMORY_CODE;
-    const std::int16_t form = read_register_operand(NO_PREFIX, static_cast<std::uint8_t>(base + offset));
-    if (form == -1) return -1;
-    if (form == OPERAND_EMITTED) return 0;
-    if (form != OPERAND_OTHER) {
-        emit_byte(static_cast<std::uint8_t>(base + (inc_dec ? form << 3 : form)));
+    if (*state.source_cursor == '(') return encode_memory_operand(NO_PREFIX, static_cast<std::uint8_t>(base + offset));
+    const std::uint8_t code = lone_register_code(state.source_cursor);
+    if (code != NO_REGISTER) {
+        emit_byte(static_cast<std::uint8_t>(base + (inc_dec ? code << 3 : code)));
         if (state.displacement_pending) emit_byte(static_cast<std::uint8_t>(state.index_displacement));
+        ++state.source_cursor;
         return 0;
     }
     if (inc_dec) {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "scan/cursor.hpp"
+
 namespace orbasm {
 
 inline constexpr std::uint8_t NO_REGISTER = 0xFF;
@@ -39,7 +41,7 @@ static_assert(sizeof(RegisterCodeTable) == 12);
 
 // The register code of a letter (either case), or NO_REGISTER.
 inline constexpr std::uint8_t register_code(char c) {
-    char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    const char u = to_upper(c);
     if (u < 'A' || u > 'L') return NO_REGISTER;
     return RegisterCodeTable[u - 'A'];
 }
@@ -50,7 +52,18 @@ enum RegisterPair : std::uint8_t { PAIR_BC, PAIR_DE, PAIR_HL, PAIR_SP, PAIR_AF, 
 
 // The pair named by the two letters at p (either case), whatever follows
 // them; the second byte is read only when the first is a pair's letter.
-RegisterPair register_pair(const char* p);
+inline constexpr RegisterPair register_pair(const char* p) {
+    const auto second_is = [p](char letter) { return to_upper(p[1]) == letter; };
+    switch (to_upper(p[0])) {
+        case 'B': return second_is('C') ? PAIR_BC : PAIR_NONE;
+        case 'D': return second_is('E') ? PAIR_DE : PAIR_NONE;
+        case 'H': return second_is('L') ? PAIR_HL : PAIR_NONE;
+        case 'S': return second_is('P') ? PAIR_SP : PAIR_NONE;
+        case 'A': return second_is('F') ? PAIR_AF : PAIR_NONE;
+        case 'I': return second_is('X') ? PAIR_IX : second_is('Y') ? PAIR_IY : PAIR_NONE;
+        default: return PAIR_NONE;
+    }
+}
 
 // The pair field in bits 4 and 5: BC 0x00, DE 0x10, HL 0x20, SP and AF 0x30;
 // IX and IY are written as HL behind their prefix.
@@ -68,7 +81,7 @@ inline constexpr std::uint8_t index_prefix(RegisterPair pair) {
     return pair == PAIR_IX ? PREFIX_IX : pair == PAIR_IY ? PREFIX_IY : NO_PREFIX;
 }
 // The prefix of IX or IY named by the two letters at p (either case), or NO_PREFIX.
-inline std::uint8_t index_prefix(const char* p) { return index_prefix(register_pair(p)); }
+inline constexpr std::uint8_t index_prefix(const char* p) { return index_prefix(register_pair(p)); }
 
 // The condition field (NZ 0x00 ... M 0x38) of the name at the cursor, or
 // NO_CONDITION; the cursor does not move.
@@ -87,16 +100,18 @@ std::int16_t reach_second_operand();
 // reports error 41. 0 or -1.
 std::int16_t close_register_bracket();
 
-// Results of read_register_operand besides -1 and a register code.
-inline constexpr std::int16_t OPERAND_EMITTED = 0x100;  // a memory operand, its bytes emitted
-inline constexpr std::int16_t OPERAND_OTHER = 0x101;    // none of the forms; the cursor has not moved
+// The code of a lone register letter at p (A, B, C, D, E, H, L in either
+// case, followed by an end character), or NO_REGISTER.
+inline std::uint8_t lone_register_code(const char* p) {
+    const std::uint8_t code = register_code(p[0]);
+    return code != NO_REGISTER && is_end_char(p[1]) ? code : NO_REGISTER;
+}
 
-// The operand forms common to the 8-bit encoders, with the cursor on the
-// operand: (HL) emits [lead] opcode; (IX+d) and (IY+d) emit the prefix, then
-// lead, d, opcode with a lead (CB) or opcode, d without one. A lone register
-// letter gives its code, with the cursor past it, and emits nothing.
-// -1 after an error (the bytes emitted before it stay).
-std::int16_t read_register_operand(std::uint8_t lead, std::uint8_t memory_opcode);
+// The memory forms common to the 8-bit encoders, with the cursor on the '(':
+// (HL) emits [lead] opcode; (IX+d) and (IY+d) emit the prefix, then lead, d,
+// opcode with a lead (CB), or opcode, d without one. 0, or -1 after an error
+// (the bytes emitted before it stay).
+std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode);
 
 // The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or (in
 // source mode, base 6 or more) an immediate byte. A base below 6 is INC/DEC.
