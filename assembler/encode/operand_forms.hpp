@@ -1,9 +1,11 @@
-// Operand forms shared by the instruction handlers: the register letters, the
-// condition names, the index displacement of (IX+d) and (IY+d), and the
-// encoder of the 8-bit operand of the arithmetic, INC/DEC and LD families.
+// Operand forms shared by the instruction handlers: the prefix bytes, the
+// register letters and pairs, the index prefix, the condition names, the
+// index displacement of (IX+d) and (IY+d), and the encoders of the 8-bit
+// operand of the arithmetic, INC/DEC, LD and CB families.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "scan/cursor.hpp"
 
@@ -23,7 +25,7 @@ inline constexpr std::uint8_t NO_PREFIX = 0;
 inline constexpr std::uint8_t MEMORY_CODE = 6;
 
 // The register field of the letters 'A' to 'L' (upper case); (HL) is 6.
-inline constexpr std::uint8_t RegisterCodeTable[12] = {
+inline constexpr std::uint8_t RegisterCodeTable[] = {
     7,            // A
     0,            // B
     1,            // C
@@ -37,7 +39,7 @@ inline constexpr std::uint8_t RegisterCodeTable[12] = {
     NO_REGISTER,  // K
     5,            // L
 };
-static_assert(sizeof(RegisterCodeTable) == 12);
+static_assert(std::size(RegisterCodeTable) == 12);
 
 // The register code of a letter (either case), or NO_REGISTER.
 inline constexpr std::uint8_t register_code(char c) {

@@ -1,5 +1,7 @@
 #include "encode/stack_io.hpp"
 
+#include <iterator>
+
 #include "driver/assembly_state.hpp"
 #include "encode/mnemonic_table.hpp"
 #include "encode/operand_forms.hpp"
@@ -21,8 +23,8 @@ inline constexpr std::uint8_t OPCODE_OUT_C_R = 0x41;  // after ED, + 8 x r
 inline constexpr std::uint8_t REGISTER_A = 7;
 
 // IM 0, IM 1, IM 2: the byte after ED.
-inline constexpr std::uint8_t InterruptModeTable[3] = {0x46, 0x56, 0x5E};
-static_assert(sizeof(InterruptModeTable) == 3);
+inline constexpr std::uint8_t InterruptModeTable[] = {0x46, 0x56, 0x5E};
+static_assert(std::size(InterruptModeTable) == 3);
 
 // The C of (C) at the cursor: a C that does not begin a longer name.
 bool at_port_c() {

@@ -1,6 +1,7 @@
 #include "listing/symbol_reports.hpp"
 
 #include <cstring>
+#include <iterator>
 
 #include "platform/console.hpp"
 #include "scan/cursor.hpp"
@@ -88,9 +89,11 @@ void check_register_name(char first, char second) {
 }
 
 void report_register_named_labels() {
-    static constexpr char NAMES[14][2] = {{'A', 'F'}, {'B', 'C'}, {'D', 'E'}, {'H', 'L'}, {'I', 'X'},
-                                          {'I', 'Y'}, {'S', 'P'}, {'N', 'C'}, {'N', 'Z'}, {'P', 'E'},
-                                          {'P', 'O'}, {'P', ' '}, {'M', ' '}, {'Z', ' '}};
+    // The register pairs and the condition names; a blank stands for no second character.
+    static constexpr char NAMES[][2] = {{'A', 'F'}, {'B', 'C'}, {'D', 'E'}, {'H', 'L'}, {'I', 'X'},
+                                        {'I', 'Y'}, {'S', 'P'}, {'N', 'C'}, {'N', 'Z'}, {'P', 'E'},
+                                        {'P', 'O'}, {'P', ' '}, {'M', ' '}, {'Z', ' '}};
+    static_assert(std::size(NAMES) == 14);
     for (const auto& name : NAMES) check_register_name(name[0], name[1]);
     report_undefined_symbols();
 }
