@@ -1,6 +1,5 @@
 #include "listing/symbol_reports.hpp"
 
-#include <cstring>
 #include <iterator>
 
 #include "platform/console.hpp"
