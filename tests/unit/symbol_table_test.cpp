@@ -54,7 +54,7 @@ struct Reports {
 
 int bucket_of(const SymbolRecord* wanted) {
     for (int b = 0; b < SYMBOL_BUCKETS; ++b)
-        for (SymbolRecord* r = state.symbol_buckets[b]; r; r = r->next)
+        for (SymbolRecord* r = state.symbols.buckets[b]; r; r = r->next)
             if (r == wanted) return b;
     return -1;
 }
@@ -176,9 +176,9 @@ TEST_F(SymbolTable, SpecialOperandsAndErrors) {
 }
 
 TEST_F(SymbolTable, MacroParametersInsideAnExpansion) {
-    state.in_macro = 1;
-    state.macro_params[2] = 77;
-    state.macro_param_set[2] = 1;
+    state.macros.in_macro = 1;
+    state.macros.macro_params[2] = 77;
+    state.macros.macro_param_set[2] = 1;
     auto given = lookup("=2", 0, 0);
     EXPECT_EQ(given.status, LOOKUP_OK);
     EXPECT_EQ(given.value, 77);
