@@ -16,6 +16,8 @@ namespace {
 
 bool transcode_stdout = false;
 bool transcode_stderr = false;
+bool input_enabled = true;
+bool output_enabled = true;
 
 // Standard output goes through one buffer of our own; it is flushed before
 // any read of standard input, before standard error is written and at exit.
@@ -24,6 +26,7 @@ char out_buffer[OUT_CAPACITY];
 std::size_t out_used = 0;
 
 void out_bytes(const char* data, std::size_t n) {
+    if (!output_enabled) return;
     if (n >= OUT_CAPACITY) {
         console_flush();
         std::fwrite(data, 1, n, stdout);
@@ -79,6 +82,9 @@ bool is_utf8_terminal(int fd) {
 
 }  // namespace
 
+void set_console_input(bool enabled) { input_enabled = enabled; }
+void set_console_output(bool enabled) { output_enabled = enabled; }
+
 void console_setup() {
     std::setlocale(LC_CTYPE, "");
     transcode_stdout = is_utf8_terminal(STDOUT_FILENO);
@@ -91,6 +97,7 @@ void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout,
 void console_raw(std::string_view bytes) { out_bytes(bytes.data(), bytes.size()); }
 
 void console_raw_char(char byte) {
+    if (!output_enabled) return;
     if (out_used == OUT_CAPACITY) console_flush();
     out_buffer[out_used++] = byte;
 }
@@ -114,6 +121,7 @@ void console_flush() {
 
 void console_system_error(std::string_view cp866_prefix, int error_number) {
     console_flush();
+    if (!output_enabled) return;
     own_text_to(cp866_prefix, transcode_stderr, err_bytes);
     const char* description = std::strerror(error_number);
     std::fprintf(stderr, ": %s\n", description);
@@ -125,6 +133,7 @@ bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 bool read_input_line(std::string& line) {
     console_flush();
     line.clear();
+    if (!input_enabled) return false;
     for (;;) {
         int c = std::fgetc(stdin);
         if (c == EOF) return !line.empty();
@@ -137,12 +146,13 @@ bool read_input_line(std::string& line) {
 
 void wait_for_character() {
     console_flush();
+    if (!input_enabled) return;
     std::fgetc(stdin);  // one character, or end of input
 }
 
 void wait_for_key_if_terminal() {
     console_flush();
-    if (!stdin_is_terminal()) return;
+    if (!input_enabled || !stdin_is_terminal()) return;
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios raw = saved;
