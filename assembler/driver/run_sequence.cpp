@@ -1,8 +1,11 @@
 #include "driver/run_sequence.hpp"
 
+#include <cstdint>
 #include <iterator>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "directives/source_files.hpp"
 #include "driver/assembly_state.hpp"
@@ -131,6 +134,12 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int run_orbasm(int argc, char** argv) {
+    // Every run starts from the state of a fresh process, so that one process
+    // can assemble more than once (the tests and the fuzzing harness do). The
+    // memory image keeps its allocation: init_assembly zeroes it before pass 1.
+    std::vector<std::uint8_t> memory = std::move(state.object_memory);
+    state = AssemblyState{};
+    state.object_memory = std::move(memory);
     platform::console_setup();
     int status;
     try {

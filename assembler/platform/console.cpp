@@ -18,6 +18,8 @@ namespace {
 bool transcode_stdout = false;
 bool transcode_stderr = false;
 bool stdout_terminal = false;
+bool input_enabled = true;
+bool output_enabled = true;
 
 // Standard output goes through one buffer of our own; it is flushed before
 // any read of standard input, before standard error is written and at exit.
@@ -26,6 +28,7 @@ char out_buffer[OUT_CAPACITY];
 std::size_t out_used = 0;
 
 void out_bytes(const char* data, std::size_t n) {
+    if (!output_enabled) return;
     if (n >= OUT_CAPACITY) {
         console_flush();
         std::fwrite(data, 1, n, stdout);
@@ -81,6 +84,9 @@ bool is_utf8_terminal(int fd) {
 
 }  // namespace
 
+void set_console_input(bool enabled) { input_enabled = enabled; }
+void set_console_output(bool enabled) { output_enabled = enabled; }
+
 void console_setup() {
     std::setlocale(LC_CTYPE, "");
     transcode_stdout = is_utf8_terminal(STDOUT_FILENO);
@@ -124,6 +130,7 @@ void console_source(std::string_view bytes) {
 }
 
 void console_raw_char(char byte) {
+    if (!output_enabled) return;
     if (out_used == OUT_CAPACITY) console_flush();
     out_buffer[out_used++] = byte;
 }
@@ -147,6 +154,7 @@ void console_flush() {
 
 void console_system_error(std::string_view cp866_prefix, int error_number) {
     console_flush();
+    if (!output_enabled) return;
     own_text_to(cp866_prefix, transcode_stderr, err_bytes);
     if (const OwnErrorDescription* own = own_error_description(error_number)) {
         // The names are shown as given, the texts are the program's own.
@@ -166,6 +174,7 @@ bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 bool read_input_line(std::string& line) {
     console_flush();
     line.clear();
+    if (!input_enabled) return false;
     for (;;) {
         int c = std::fgetc(stdin);
         if (c == EOF) return !line.empty();
@@ -178,12 +187,13 @@ bool read_input_line(std::string& line) {
 
 void wait_for_character() {
     console_flush();
+    if (!input_enabled) return;
     std::fgetc(stdin);  // one character, or end of input
 }
 
 void wait_for_key_if_terminal() {
     console_flush();
-    if (!stdin_is_terminal()) return;
+    if (!input_enabled || !stdin_is_terminal()) return;
     termios saved{};
     if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
     termios raw = saved;

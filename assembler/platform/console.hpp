@@ -13,6 +13,13 @@ namespace orbasm::platform {
 // terminals. Without this call every text is written as its CP866 bytes.
 void console_setup();
 
+// For an embedding that must never block or print, such as a fuzzing harness:
+// with input off, the name prompt sees end of input and the pause and the key
+// wait return at once, whatever standard input is; with output off, every
+// text to standard output and standard error is dropped. Both are on at start.
+void set_console_input(bool enabled);
+void set_console_output(bool enabled);
+
 // Own text (CP866) to standard output.
 void console_text(std::string_view cp866);
 // Bytes from a source or a file name, written as they are.
