@@ -39,7 +39,7 @@ std::uint16_t condition_operand(char* covered_sign) {
 // handle_if: IF e or IF e1=e2 — assembles the IF part when e is zero or the
 // two sides are equal, else the ELSE part, "IF VARIANT=2"
 std::int16_t handle_if() {
-    if (state.if_state != IF_OUTSIDE) {
+    if (state.conditional.if_state != IF_OUTSIDE) {
         report_error(ERROR_BAD_IF_NESTING);
         return -1;
     }
@@ -54,33 +54,33 @@ std::int16_t handle_if() {
     if (sign != nullptr) {
         state.source_cursor = sign + 1;
         const std::uint16_t right = condition_operand(nullptr);
-        state.condition_on = left == right ? 1 : 0;
+        state.conditional.condition_on = left == right ? 1 : 0;
     } else {
-        state.condition_on = left == 0 ? 1 : 0;
+        state.conditional.condition_on = left == 0 ? 1 : 0;
     }
-    state.if_state = IF_IF_PART;
+    state.conditional.if_state = IF_IF_PART;
     return 0;
 }
 
 // handle_else: ELSE — the other part of the open IF block, "ELSE"
 std::int16_t handle_else() {
-    if (state.if_state != IF_IF_PART) {
+    if (state.conditional.if_state != IF_IF_PART) {
         report_error(ERROR_BAD_IF_NESTING);
         return -1;
     }
-    state.condition_on = state.condition_on ? 0 : 1;
-    state.if_state = IF_ELSE_PART;
+    state.conditional.condition_on = state.conditional.condition_on ? 0 : 1;
+    state.conditional.if_state = IF_ELSE_PART;
     return 0;
 }
 
 // handle_endif: ENDIF — the end of the open IF block, "ENDIF"
 std::int16_t handle_endif() {
-    if (state.if_state == IF_OUTSIDE) {
+    if (state.conditional.if_state == IF_OUTSIDE) {
         report_error(ERROR_BAD_IF_NESTING);
         return -1;
     }
-    state.if_state = IF_OUTSIDE;
-    state.condition_on = 1;
+    state.conditional.if_state = IF_OUTSIDE;
+    state.conditional.condition_on = 1;
     return 0;
 }
 

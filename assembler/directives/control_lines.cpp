@@ -29,10 +29,10 @@ std::int16_t set_switch(std::uint8_t& listing_switch) {
 // *G marks the label of the next line global, *GA makes every symbol global.
 std::int16_t control_globals() {
     if (state.source_cursor[1] == 'A') {
-        state.global_mode = GLOBALS_ALL;
-    } else if (state.global_mode != GLOBALS_ALL) {
-        state.global_mode = GLOBALS_MARKED;
-        state.global_pending_line = static_cast<std::uint16_t>(state.line_number + 1);
+        state.output.global_mode = GLOBALS_ALL;
+    } else if (state.output.global_mode != GLOBALS_ALL) {
+        state.output.global_mode = GLOBALS_MARKED;
+        state.output.global_pending_line = static_cast<std::uint16_t>(state.line_number + 1);
     }
     return CONTROL_DONE;
 }
@@ -41,7 +41,7 @@ std::int16_t control_globals() {
 // else is a malformed line like any other.
 std::int16_t control_snapshot() {
     if (state.source_cursor[1] != '8' || state.source_cursor[2] != '0') return CONTROL_INVALID;
-    state.snapshot_requested = 1;
+    state.output.snapshot_requested = 1;
     return CONTROL_DONE;
 }
 
@@ -65,8 +65,8 @@ std::int16_t control_page() {
     if (!is_end_char(*state.source_cursor) || page >= 32) return CONTROL_INVALID;
     // The snapshot holds every page selected so far: a later, lower page
     // never drops a page that already holds code.
-    if (page >= 8 && state.snapshot_pages < 16) state.snapshot_pages = 16;
-    if (page >= 16) state.snapshot_pages = 32;
+    if (page >= 8 && state.output.snapshot_pages < 16) state.output.snapshot_pages = 16;
+    if (page >= 16) state.output.snapshot_pages = 32;
     state.current_page = static_cast<std::uint8_t>(page);
     return CONTROL_DONE;
 }
@@ -84,19 +84,19 @@ std::int16_t control_pause() {
 std::int16_t control_tap() {
     ++state.source_cursor;
     skip_blanks();
-    state.output_format = FORMAT_TAP;
+    state.output.output_format = FORMAT_TAP;
     std::uint16_t flag = 0;
     if (parse_primary(flag) != PRIMARY_OK || flag > 255) {
         report_error(ERROR_BYTE_EXPECTED);
         return CONTROL_INVALID;
     }
-    state.tap_flag = flag;
+    state.output.tap_flag = flag;
     return CONTROL_DONE;
 }
 
 // *B name[,skip][,length]: the bytes of a binary file at the location counter.
 std::int16_t control_binary() {
-    if (state.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
     if (state.pass_number == 2) {
         state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
         ++state.binary_index;
@@ -173,20 +173,20 @@ std::int16_t control_binary() {
 std::int16_t process_control_line() {
     ++state.source_cursor;  // on the command letter
     switch (*state.source_cursor) {
-        case '$': state.output_format = FORMAT_HOBETA; return CONTROL_DONE;
+        case '$': state.output.output_format = FORMAT_HOBETA; return CONTROL_DONE;
         case 'B': return control_binary();
-        case 'C': return set_switch(state.listing_code);
-        case 'D': return set_switch(state.listing_decimal);
+        case 'C': return set_switch(state.listing.listing_code);
+        case 'D': return set_switch(state.listing.listing_decimal);
         case 'E':
-            state.listing_skip_next = 1;
+            state.listing.listing_skip_next = 1;
             if (state.pass_number == 2) write_listing_separator();
             return CONTROL_DONE;
         case 'F': include_source_file(); return CONTROL_MOVED;
         case 'G': return control_globals();
         case 'H': return control_message();
-        case 'L': return set_switch(state.listing_on);
-        case 'M': return set_switch(state.listing_macros);
-        case 'O': state.output_format = FORMAT_BLOCKS; return CONTROL_DONE;
+        case 'L': return set_switch(state.listing.listing_on);
+        case 'M': return set_switch(state.listing.listing_macros);
+        case 'O': state.output.output_format = FORMAT_BLOCKS; return CONTROL_DONE;
         case 'P': return control_page();
         case 'S': return control_pause();
         case 'T': return control_tap();

@@ -27,11 +27,11 @@ void record_macro(char* body) {
     SymbolRecord* record = state.current_symbol;
     if ((record->kind & SYMBOL_KIND_MASK) == SYMBOL_GLOBAL) report_error(ERROR_GLOBAL_MACRO);
     // The body table is full: a 65th macro has nowhere to go.
-    if (state.macro_count >= MAX_MACROS) fatal_error(ERROR_OUT_OF_MEMORY);
+    if (state.macros.macro_count >= MAX_MACROS) fatal_error(ERROR_OUT_OF_MEMORY);
     record->kind = SYMBOL_MACRO | SYMBOL_UNUSED;
-    record->value = state.macro_count;
-    state.macro_bodies[state.macro_count] = body;
-    ++state.macro_count;
+    record->value = state.macros.macro_count;
+    state.macros.macro_bodies[state.macros.macro_count] = body;
+    ++state.macros.macro_count;
 }
 
 // The word of a body line at definition: false when it is the ENDM that ends
@@ -97,7 +97,7 @@ std::int16_t handle_mac() {
 
 // handle_endm: ENDM — the end of a macro body; reading goes back to the line after the call, "ENDM"
 std::int16_t handle_endm() {
-    if (!state.in_macro) {
+    if (!state.macros.in_macro) {
         report_error(ERROR_ENDM_WITHOUT_MAC);
         return -1;
     }
@@ -106,10 +106,10 @@ std::int16_t handle_endm() {
     // The pass loop now ends the call line once more: it moves to the line
     // after the call, whose number follows the call's, and lists nothing,
     // since the call line was listed by the call.
-    state.line_start = state.source_cursor = state.macro_return_cursor;
-    state.listing_skip_next = 1;
-    state.line_number = state.macro_return_line;
-    state.in_macro = 0;
+    state.line_start = state.source_cursor = state.macros.macro_return_cursor;
+    state.listing.listing_skip_next = 1;
+    state.line_number = state.macros.macro_return_line;
+    state.macros.in_macro = 0;
     return 0;
 }
 
@@ -119,8 +119,8 @@ std::int16_t expand_macro_call() {
     // An unknown name is left to the caller's error 19; a label (17) or a word
     // that does not begin with a letter (38) has been reported by the lookup.
     if (lookup_symbol(0, macro_number, SYMBOL_MACRO) != LOOKUP_OK) return -1;
-    if (macro_number >= MAX_MACROS || state.macro_bodies[macro_number] == nullptr) return -1;
-    if (state.in_macro) fatal_error(ERROR_NESTED_MACRO);
+    if (macro_number >= MAX_MACROS || state.macros.macro_bodies[macro_number] == nullptr) return -1;
+    if (state.macros.in_macro) fatal_error(ERROR_NESTED_MACRO);
 
     // The arguments bind =0 to =9; in pass 1 each of them is 0.
     skip_blanks();
@@ -135,23 +135,23 @@ std::int16_t expand_macro_call() {
             report_error(ERROR_BAD_EXPRESSION);
             return -1;
         }
-        state.macro_params[static_cast<std::size_t>(given)] = value;
-        state.macro_param_set[static_cast<std::size_t>(given)] = 1;
+        state.macros.macro_params[static_cast<std::size_t>(given)] = value;
+        state.macros.macro_param_set[static_cast<std::size_t>(given)] = 1;
         ++given;
         skip_to_next_operand();
     }
-    for (int n = given; n < MACRO_PARAMETERS; ++n) state.macro_param_set[static_cast<std::size_t>(n)] = 0;
+    for (int n = given; n < MACRO_PARAMETERS; ++n) state.macros.macro_param_set[static_cast<std::size_t>(n)] = 0;
 
     // The CR of the call line: from there the line after the call is reached.
     char* line_end = state.source_cursor;
     while (*line_end != '\r') ++line_end;
     skip_to_next_line();
     write_listing_line(state.line_number, LIST_MACRO_CALL);
-    state.macro_return_line = state.line_number;
-    state.macro_return_cursor = line_end;
+    state.macros.macro_return_line = state.line_number;
+    state.macros.macro_return_cursor = line_end;
 
-    state.source_cursor = state.macro_bodies[macro_number];
-    state.in_macro = 1;
+    state.source_cursor = state.macros.macro_bodies[macro_number];
+    state.macros.in_macro = 1;
     state.line_number = MACRO_FIRST_LINE;
     return 0;
 }

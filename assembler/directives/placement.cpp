@@ -75,11 +75,11 @@ std::int16_t handle_ent() {
         return -1;
     }
     // ENT 0 gives no start address, so a later ENT is still accepted.
-    if (state.start_address != 0) {
+    if (state.output.start_address != 0) {
         report_error(ERROR_SECOND_ENT);
         return -1;
     }
-    state.start_address = value;
+    state.output.start_address = value;
     return 0;
 }
 

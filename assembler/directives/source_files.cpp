@@ -71,9 +71,9 @@ bool read_text(const std::string& path, std::uint8_t n) {
         text[end++] = '\n';
     }
     text[end] = '\0';
-    state.source_texts[n] = text.get();
-    state.source_sizes[n] = end + 1;
-    state.source_storage[n] = std::move(text);
+    state.sources.source_texts[n] = text.get();
+    state.sources.source_sizes[n] = end + 1;
+    state.sources.source_storage[n] = std::move(text);
     if (got == 0) platform::console_text(TEXT_EMPTY_FILE.view());
     return true;
 }
@@ -81,7 +81,7 @@ bool read_text(const std::string& path, std::uint8_t n) {
 }  // namespace
 
 std::int16_t load_source_file(std::string& name, std::uint8_t n) {
-    state.global_pending_line = 0;
+    state.output.global_pending_line = 0;
 
     // Only the file's own name is lowercased; the directories stay as given.
     std::size_t separator = last_separator(name);
@@ -94,7 +94,7 @@ std::int16_t load_source_file(std::string& name, std::uint8_t n) {
     if (dot != std::string::npos && (separator == std::string::npos || dot > separator)) {
         std::string extension = name.substr(dot + 1);
         if (extension != "a80" && extension != "sym") {
-            if (state.root_loaded)
+            if (state.sources.root_loaded)
                 report_error(ERROR_BAD_FILE_NAME);
             else
                 platform::console_text(TEXT_BAD_ROOT_EXTENSION.view());
@@ -105,17 +105,17 @@ std::int16_t load_source_file(std::string& name, std::uint8_t n) {
     }
 
     std::size_t cut_separator = last_separator(name);
-    state.file_names[n] = cut_separator == std::string::npos ? name : name.substr(cut_separator);
+    state.sources.file_names[n] = cut_separator == std::string::npos ? name : name.substr(cut_separator);
 
-    if (n == 1) state.listing_file.format(TEXT_ROOT_FILE_LINE.c_str(), 0u, state.file_names[0].c_str());
-    if (n != 0) state.listing_file.format(TEXT_SOURCE_FILE_LINE.c_str(), unsigned(n), state.file_names[n].c_str());
+    if (n == 1) state.listing_file.format(TEXT_ROOT_FILE_LINE.c_str(), 0u, state.sources.file_names[0].c_str());
+    if (n != 0) state.listing_file.format(TEXT_SOURCE_FILE_LINE.c_str(), unsigned(n), state.sources.file_names[n].c_str());
 
     state.path_buffer = name + (sym ? ".sym" : ".a80");
     return read_text(state.path_buffer, n) ? 0 : 1;
 }
 
 void include_source_file() {
-    if (state.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
     // The name runs from after the F and any blanks to the first byte of 0x20
     // or below, or ';'.
     ++state.source_cursor;
@@ -124,34 +124,34 @@ void include_source_file() {
     char* name_end = name_start;
     while (!is_end_char(*name_end)) ++name_end;
     std::string name(name_start, name_end);
-    if (state.include_depth + 1 >= MAX_INCLUDE_DEPTH || state.file_count + 1 >= MAX_SOURCE_FILES)
+    if (state.sources.include_depth + 1 >= MAX_INCLUDE_DEPTH || state.sources.file_count + 1 >= MAX_SOURCE_FILES)
         fatal_error(ERROR_FILE_OPEN);
 
     state.source_cursor = name_end;
-    const std::uint8_t n = static_cast<std::uint8_t>(state.file_count + 1);
+    const std::uint8_t n = static_cast<std::uint8_t>(state.sources.file_count + 1);
     // A file that cannot be loaded is reported at the include line, in the
     // including file.
     if (state.pass_number == 1 && load_source_file(name, n) != 0) fatal_error(ERROR_FILE_OPEN);
     // The include line is listed as a line without code; reading resumes
     // after it, with the number it ends on.
     finish_line(LIST_TEXT);
-    state.file_count = n;
-    ++state.include_depth;
-    state.include_stack[state.include_depth] = n;
-    state.resume_line[n] = state.line_number;
-    state.resume_cursor[n] = state.source_cursor;
+    state.sources.file_count = n;
+    ++state.sources.include_depth;
+    state.sources.include_stack[state.sources.include_depth] = n;
+    state.sources.resume_line[n] = state.line_number;
+    state.sources.resume_cursor[n] = state.source_cursor;
     state.file_index = n;
     state.line_number = 1;
-    state.source_cursor = state.source_texts[n];
+    state.source_cursor = state.sources.source_texts[n];
 }
 
 bool leave_included_file() {
-    if (state.include_depth == 0) return false;
-    const std::uint8_t n = state.include_stack[state.include_depth];
-    state.source_cursor = state.resume_cursor[n];
-    state.line_number = state.resume_line[n];
-    --state.include_depth;
-    state.file_index = state.include_stack[state.include_depth];
+    if (state.sources.include_depth == 0) return false;
+    const std::uint8_t n = state.sources.include_stack[state.sources.include_depth];
+    state.source_cursor = state.sources.resume_cursor[n];
+    state.line_number = state.sources.resume_line[n];
+    --state.sources.include_depth;
+    state.file_index = state.sources.include_stack[state.sources.include_depth];
     return true;
 }
 

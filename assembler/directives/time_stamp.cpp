@@ -1,14 +1,16 @@
 #include "directives/time_stamp.hpp"
 
+#include <iterator>
+
 #include "output/object_memory.hpp"
 
 namespace orbasm {
 namespace {
 
 // Month 0 to 11: its English three-letter abbreviation.
-constexpr char MONTH_NAMES[12][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+constexpr char MONTH_NAMES[][4] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-static_assert(sizeof(MONTH_NAMES) / sizeof(MONTH_NAMES[0]) == 12);
+static_assert(std::size(MONTH_NAMES) == 12);
 
 // Writes value as exactly `digits` decimal digits with leading zeros.
 char* put_digits(char* p, int value, int digits) {

@@ -1,19 +1,14 @@
 #include "driver/assembly_state.hpp"
 
-#include <algorithm>
-
-#include "encode/mnemonic_table.hpp"
-
 namespace orbasm {
 
 AssemblyState state;
 
 void init_assembly() {
-    build_mnemonic_index();
-    state.symbol_buckets.fill(nullptr);
-    state.symbol_bucket_tails.fill(nullptr);
-    state.symbol_store.clear();
-    state.symbol_index.assign(1024, 0);
+    state.symbols.buckets.fill(nullptr);
+    state.symbols.bucket_tails.fill(nullptr);
+    state.symbols.store.clear();
+    state.symbols.index.assign(1024, 0);
     state.object_memory.assign(OBJECT_MEMORY_SIZE, 0);
     state.error_count = 0;
 }
@@ -24,23 +19,23 @@ void reset_pass_state() {
     state.org_address = 0;
     state.wrapped_since_org = false;
     state.disp_offset = 0;
-    state.start_address = 0;
-    state.source_cursor = state.source_texts[0];
-    state.in_macro = 0;
-    state.macro_count = 0;
+    state.output.start_address = 0;
+    state.source_cursor = state.sources.source_texts[0];
+    state.macros.in_macro = 0;
+    state.macros.macro_count = 0;
     state.binary_index = 0;
-    state.file_count = 0;
+    state.sources.file_count = 0;
     state.file_index = 0;
-    state.listing_macros = 1;
-    state.listing_on = 1;
-    state.listing_decimal = 1;
-    state.listing_code = 1;
-    state.listing_skip_next = 0;
-    state.include_depth = 0;
+    state.listing.listing_macros = 1;
+    state.listing.listing_on = 1;
+    state.listing.listing_decimal = 1;
+    state.listing.listing_code = 1;
+    state.listing.listing_skip_next = 0;
+    state.sources.include_depth = 0;
     state.current_page = 0;
-    state.snapshot_requested = 0;
-    state.condition_on = 1;
-    state.if_state = 0;
+    state.output.snapshot_requested = 0;
+    state.conditional.condition_on = 1;
+    state.conditional.if_state = 0;
 }
 
 }  // namespace orbasm

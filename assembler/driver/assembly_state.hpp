@@ -5,12 +5,13 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/files.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/messages.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
@@ -23,9 +24,6 @@ inline constexpr int MAX_CODE_BLOCKS = 64;
 inline constexpr int MAX_MACROS = 64;
 inline constexpr int MACRO_PARAMETERS = 10;
 inline constexpr std::uint32_t OBJECT_MEMORY_SIZE = 0x84000;
-inline constexpr int SYMBOL_BUCKET_ROWS = 58;
-inline constexpr int SYMBOL_BUCKET_COLUMNS = 75;
-inline constexpr int SYMBOL_BUCKETS = SYMBOL_BUCKET_ROWS * SYMBOL_BUCKET_COLUMNS;
 inline constexpr std::uint16_t MACRO_FIRST_LINE = 34464;  // line numbers inside an expansion
 
 // Object formats.
@@ -52,22 +50,66 @@ struct CodeBlock {
     std::uint16_t length = 0;
 };
 
+// The listing switches of the control lines L, M, D, C and E; reset for each pass.
+struct ListingSwitches {
+    std::uint8_t listing_on = 1;         // lines are listed; at the end, the symbol table report too
+    std::uint8_t listing_macros = 1;     // lines of macro expansions are listed
+    std::uint8_t listing_decimal = 1;    // addresses in decimal, else hexadecimal
+    std::uint8_t listing_code = 1;       // the object code column is shown
+    std::uint8_t listing_skip_next = 0;  // the next listing line is not written
+};
+
+// What the control lines and ENT choose for the output stage after pass 2.
+struct OutputSettings {
+    std::uint8_t output_format = FORMAT_BINARY;
+    std::uint16_t tap_flag = 0;              // flag byte of the TAP block
+    std::uint8_t snapshot_requested = 0;     // reset for each pass
+    std::uint16_t snapshot_pages = 8;        // 8, 16 or 32
+    std::uint16_t start_address = 0;         // operand of ENT, 0 = none; reset for each pass
+    std::uint8_t global_mode = GLOBALS_NONE;
+    std::uint16_t global_pending_line = 0;   // the label of this line is defined global
+};
+
+// IF, ELSE and ENDIF; reset for each pass.
+struct ConditionalState {
+    std::uint8_t condition_on = 1;  // 0 in the false branch of an IF
+    std::uint8_t if_state = 0;      // 0 outside a conditional, 2 in its IF part, 1 in its ELSE part
+};
+
+// Macro definitions and the expansion under way.
+struct MacroState {
+    std::uint8_t in_macro = 0;     // the lines of a body are being expanded; reset for each pass
+    std::uint8_t macro_count = 0;  // macros defined in this pass; reset for each pass
+    std::array<char*, MAX_MACROS> macro_bodies{};
+    std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
+    std::array<std::uint16_t, MACRO_PARAMETERS> macro_param_set{};
+    char* macro_return_cursor = nullptr;
+    std::uint16_t macro_return_line = 0;
+    // Message 37 with the digit of the parameter that the call did not give.
+    Text866<96> missing_parameter_message = ErrorMessageTable[ERROR_PARAM_NOT_GIVEN];
+};
+
+// The loaded source files by file number, and the include stack.
+struct SourceFiles {
+    std::array<std::string, MAX_SOURCE_FILES> file_names{};  // display names
+    std::array<char*, MAX_SOURCE_FILES> source_texts{};     // each ends with CR, LF, NUL
+    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
+    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
+    std::uint8_t file_count = 0;     // the last file number met in this pass
+    std::uint8_t include_depth = 0;  // open includes, 0 in the root file
+    std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
+    std::array<char*, MAX_SOURCE_FILES> resume_cursor{};  // by included file number
+    std::array<std::uint16_t, MAX_SOURCE_FILES> resume_line{};
+    std::uint8_t root_loaded = 0;
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
     char* line_start = nullptr;
     std::uint16_t line_number = 0;
     std::uint8_t file_index = 0;
-    std::array<std::string, MAX_SOURCE_FILES> file_names{};
-    std::array<char*, MAX_SOURCE_FILES> source_texts{};
-    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
-    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
-    std::uint8_t file_count = 0;
-    std::uint8_t include_depth = 0;
-    std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
-    std::array<char*, MAX_SOURCE_FILES> resume_cursor{};
-    std::array<std::uint16_t, MAX_SOURCE_FILES> resume_line{};
-    std::uint8_t root_loaded = 0;
+    SourceFiles sources;
     std::string path_buffer;
 
     // Assembly position.
@@ -86,10 +128,6 @@ struct AssemblyState {
     SymbolRecord* current_symbol = nullptr;
     // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
     std::uint8_t label_defined = 0;
-    std::uint8_t condition_on = 1;
-    std::uint8_t if_state = 0;
-    std::uint8_t in_macro = 0;
-    std::uint8_t macro_count = 0;
     std::uint8_t binary_index = 0;
     std::array<std::uint16_t, MAX_BINARY_INCLUDES> binary_lengths{};
 
@@ -97,12 +135,8 @@ struct AssemblyState {
     std::int16_t index_displacement = 0;
     std::uint8_t displacement_pending = 0;
 
-    // Macros.
-    std::array<char*, MAX_MACROS> macro_bodies{};
-    std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
-    std::array<std::uint16_t, MACRO_PARAMETERS> macro_param_set{};
-    char* macro_return_cursor = nullptr;
-    std::uint16_t macro_return_line = 0;
+    ConditionalState conditional;
+    MacroState macros;
 
     // Data directives: the pseudo-random generator and the DEFR template index.
     std::uint32_t random_state = 1;
@@ -113,41 +147,23 @@ struct AssemblyState {
     std::uint32_t error_count = 0;
     std::uint16_t crossed_count = 0;
 
-    // Listing.
+    // Listing: the open file and its switches.
     platform::TextStream listing_file;
-    std::uint8_t listing_on = 1;
-    std::uint8_t listing_macros = 1;
-    std::uint8_t listing_decimal = 1;
-    std::uint8_t listing_code = 1;
-    std::uint8_t listing_skip_next = 0;
+    ListingSwitches listing;
 
-    // Output settings.
-    std::uint8_t output_format = FORMAT_BINARY;
-    std::uint16_t tap_flag = 0;
-    std::uint8_t snapshot_requested = 0;
-    std::uint16_t snapshot_pages = 8;
-    std::uint16_t start_address = 0;
-    std::uint8_t global_mode = GLOBALS_NONE;
-    std::uint16_t global_pending_line = 0;
+    OutputSettings output;
 
     // Code block table.
     std::int16_t block_count = -1;
     std::array<CodeBlock, MAX_CODE_BLOCKS> code_blocks{};
 
-    // Symbol table: bucket heads (chains in order of first appearance), the
-    // last record of each chain, the storage that owns the records, and an
-    // open-addressing index by whole name, so that finding a name does not
-    // walk a long chain.
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_buckets{};
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> symbol_bucket_tails{};
-    std::deque<SymbolRecord> symbol_store;
-    std::vector<std::uint64_t> symbol_index;
+    SymbolTable symbols;
 };
 
 extern AssemblyState state;
 
-// Once per run, before pass 1: mnemonic index, empty symbol table, zeroed
-// object memory, no errors.
+// Once per run, before pass 1: empty symbol table, zeroed object memory, no
+// errors.
 void init_assembly();
 // At the start of each pass: the position fields, the listing switches and
 // the per-pass settings.

@@ -57,16 +57,16 @@ std::uint32_t run_pass(std::uint8_t pass) {
             case COMMENT_LINE:
                 break;
             case CONTROL_LINE:
-                if (state.condition_on) {
+                if (state.conditional.condition_on) {
                     std::int16_t result = process_control_line();
                     if (result == CONTROL_MOVED) continue;
                     if (result == CONTROL_INVALID) report_error(ERROR_UNUSED_CONTROL_LINE);
                 }
                 break;
             case LABEL_LINE:
-                if (pass == 1 && state.condition_on) {
+                if (pass == 1 && state.conditional.condition_on) {
                     std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
-                    SymbolKind kind = state.line_number == state.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
+                    SymbolKind kind = state.line_number == state.output.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
                     if (lookup_symbol(1, value, kind) == LOOKUP_OK)
                         state.label_defined = 1;
                     else
@@ -84,10 +84,10 @@ std::uint32_t run_pass(std::uint8_t pass) {
                     // end, and the ENDM of an expansion, so that a block left open in a
                     // body cannot carry the expansion on into the lines after the body.
                     const std::uint8_t marker = MnemonicTable[row].base_opcode;
-                    if (state.condition_on || marker == MARKER_ELSE || marker == MARKER_ENDIF ||
-                        (marker == MARKER_ENDM && state.in_macro))
+                    if (state.conditional.condition_on || marker == MARKER_ELSE || marker == MARKER_ENDIF ||
+                        (marker == MARKER_ENDM && state.macros.in_macro))
                         MnemonicTable[row].routine();
-                } else if (state.condition_on) {
+                } else if (state.conditional.condition_on) {
                     if (expand_macro_call() == 0) continue;
                     report_error(ERROR_BAD_COMMAND);
                 }

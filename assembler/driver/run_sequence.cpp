@@ -41,14 +41,14 @@ bool obtain_source_name(int argc, char** argv, std::string& name) {
 }
 
 void write_end_of_run_reports() {
-    if (state.listing_on && state.error_count == 0) report_symbol_table();
-    if (state.error_count != 0) state.start_address = 0;
+    if (state.listing.listing_on && state.error_count == 0) report_symbol_table();
+    if (state.error_count != 0) state.output.start_address = 0;
     report_register_named_labels();
     if (state.crossed_count != 0) {
         platform::console_format(TEXT_CROSSED_WARNING.c_str(), unsigned(state.crossed_count));
         state.listing_file.format(TEXT_CROSSED_WARNING.c_str(), unsigned(state.crossed_count));
     }
-    if (state.output_format < FORMAT_BLOCKS && !state.snapshot_requested) {
+    if (state.output.output_format < FORMAT_BLOCKS && !state.output.snapshot_requested) {
         // Computed in 32 bits: an empty program shows 4294967295 and FFFFFFFF.
         // Code whose last byte went to 0xFFFF has left the counter at 0; it
         // ends at 65535.
@@ -60,10 +60,10 @@ void write_end_of_run_reports() {
         state.listing_file.format(TEXT_LISTING_END_ADDRESS.c_str(), last, last);
         platform::console_format(TEXT_CODE_BLOCK.c_str(), unsigned(state.org_address), last);
     }
-    if (state.start_address != 0) {
-        state.listing_file.format(TEXT_LISTING_RUN_ADDRESS.c_str(), unsigned(state.start_address),
-                                  unsigned(state.start_address));
-        platform::console_format(TEXT_CONSOLE_RUN_ADDRESS.c_str(), unsigned(state.start_address));
+    if (state.output.start_address != 0) {
+        state.listing_file.format(TEXT_LISTING_RUN_ADDRESS.c_str(), unsigned(state.output.start_address),
+                                  unsigned(state.output.start_address));
+        platform::console_format(TEXT_CONSOLE_RUN_ADDRESS.c_str(), unsigned(state.output.start_address));
     }
 }
 
@@ -81,16 +81,16 @@ static_assert(std::size(ObjectWriters) == FORMAT_BLOCKS + 1);
 bool write_outputs(const std::string& base_name) {
     // A plain binary is left out when a snapshot was asked for without any
     // other format; every other format is written beside the snapshot.
-    if (state.output_format != FORMAT_BINARY || !state.snapshot_requested) {
+    if (state.output.output_format != FORMAT_BINARY || !state.output.snapshot_requested) {
         state.path_buffer = base_name;
         platform::console_text(TEXT_OBJECT_FORMAT.view());
-        if (!ObjectWriters[state.output_format]()) return false;
+        if (!ObjectWriters[state.output.output_format]()) return false;
     }
-    if (state.snapshot_requested) {
+    if (state.output.snapshot_requested) {
         state.path_buffer = base_name;
         if (!write_snapshot()) return false;
     }
-    if (state.global_mode != GLOBALS_NONE) {
+    if (state.output.global_mode != GLOBALS_NONE) {
         state.path_buffer = base_name;
         if (!write_global_labels()) return false;
     }
@@ -106,7 +106,7 @@ int run(int argc, char** argv) {
     std::string name;
     if (!obtain_source_name(argc, argv, name)) return 1;
     if (load_source_file(name, 0) != 0) return 1;
-    state.root_loaded = 1;
+    state.sources.root_loaded = 1;
 
     state.path_buffer = name + ".lst";
     if (!state.listing_file.create(state.path_buffer)) {

@@ -13,33 +13,17 @@ namespace {
 inline constexpr std::uint8_t BASE_ADD = 0x80;
 inline constexpr std::uint8_t BASE_ADC = 0x88;
 inline constexpr std::uint8_t BASE_INC = 0x04;
-inline constexpr std::uint8_t PREFIX_ED = 0xED;
 inline constexpr std::uint8_t OPCODE_ADD_HL = 0x09;   // + pair field
 inline constexpr std::uint8_t OPCODE_ADC_HL = 0x4A;   // after ED, + pair field
 inline constexpr std::uint8_t OPCODE_SBC_HL = 0x42;   // after ED, + pair field
 inline constexpr std::uint8_t OPCODE_INC_PAIR = 0x03;  // + pair field
 inline constexpr std::uint8_t OPCODE_DEC_PAIR = 0x0B;  // + pair field
 
-inline constexpr std::uint8_t NO_PAIR = 0xFF;
-inline constexpr std::uint8_t PAIR_HL = 0x20;
-
-// The pair field of BC, DE, HL or SP by the first two letters at p, or NO_PAIR.
-std::uint8_t pair_field(const char* p) {
-    switch (to_upper(p[0])) {
-        case 'B': return to_upper(p[1]) == 'C' ? 0x00 : NO_PAIR;
-        case 'D': return to_upper(p[1]) == 'E' ? 0x10 : NO_PAIR;
-        case 'H': return to_upper(p[1]) == 'L' ? PAIR_HL : NO_PAIR;
-        case 'S': return to_upper(p[1]) == 'P' ? 0x30 : NO_PAIR;
-        default: return NO_PAIR;
-    }
+// BC, DE, HL or SP: the pairs of the 16-bit arithmetic besides IX and IY.
+RegisterPair plain_pair(RegisterPair pair) {
+    return pair == PAIR_BC || pair == PAIR_DE || pair == PAIR_HL || pair == PAIR_SP ? pair : PAIR_NONE;
 }
-
-// The prefix of IX or IY by the first two letters at p, or 0.
-std::uint8_t index_prefix(const char* p) {
-    if (to_upper(p[0]) != 'I') return 0;
-    const char r = to_upper(p[1]);
-    return r == 'X' ? PREFIX_IX : r == 'Y' ? PREFIX_IY : 0;
-}
+RegisterPair plain_pair(const char* p) { return plain_pair(register_pair(p)); }
 
 // The end of a 16-bit form: the pair name just read must end its operand.
 std::int16_t check_end_after_pair(char* pair) {
@@ -77,24 +61,26 @@ std::int16_t handle_add() {
     if (to_upper(destination[0]) == 'A') return accumulator_form(BASE_ADD);
     // HL, or IX / IY written in its place behind their prefix; what follows
     // the two letters before the comma is not examined.
-    const std::uint8_t prefix = index_prefix(destination);
-    if (prefix != 0) {
+    const RegisterPair destination_pair = register_pair(destination);
+    const std::uint8_t prefix = index_prefix(destination_pair);
+    if (prefix != NO_PREFIX) {
         emit_byte(prefix);
-    } else if (pair_field(destination) != PAIR_HL) {
+    } else if (destination_pair != PAIR_HL) {
         report_operand_error();
         return -1;
     }
     if (reach_second_operand() != 0) return -1;
     // BC, DE and SP go with every destination; HL, IX and IY only with themselves.
     char* source = state.source_cursor;
-    const std::uint8_t source_prefix = index_prefix(source);
-    std::uint8_t field = source_prefix != 0 ? PAIR_HL : pair_field(source);
-    if (field == PAIR_HL && source_prefix != prefix) field = NO_PAIR;
-    if (field == NO_PAIR) {
+    const RegisterPair source_pair = register_pair(source);
+    const std::uint8_t source_prefix = index_prefix(source_pair);
+    RegisterPair pair = source_prefix != NO_PREFIX ? PAIR_HL : plain_pair(source_pair);
+    if (pair == PAIR_HL && source_prefix != prefix) pair = PAIR_NONE;
+    if (pair == PAIR_NONE) {
         report_operand_error();
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(OPCODE_ADD_HL + field));
+    emit_byte(static_cast<std::uint8_t>(OPCODE_ADD_HL + pair_field(pair)));
     return check_end_after_pair(source);
 }
 
@@ -104,19 +90,19 @@ std::int16_t handle_adc_sbc() {
     const std::uint8_t base = current_base_opcode();
     char* destination = state.source_cursor;
     if (to_upper(destination[0]) == 'A') return accumulator_form(base);
-    if (pair_field(destination) != PAIR_HL) {
+    if (plain_pair(destination) != PAIR_HL) {
         report_operand_error();
         return -1;
     }
     if (reach_second_operand() != 0) return -1;
     emit_byte(PREFIX_ED);
     char* source = state.source_cursor;
-    const std::uint8_t field = pair_field(source);
-    if (field == NO_PAIR) {
+    const RegisterPair pair = plain_pair(source);
+    if (pair == PAIR_NONE) {
         report_operand_error();
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>((base == BASE_ADC ? OPCODE_ADC_HL : OPCODE_SBC_HL) + field));
+    emit_byte(static_cast<std::uint8_t>((base == BASE_ADC ? OPCODE_ADC_HL : OPCODE_SBC_HL) + pair_field(pair)));
     return check_end_after_pair(source);
 }
 
@@ -126,16 +112,17 @@ std::int16_t handle_inc_dec() {
     const std::uint8_t base = current_base_opcode();
     char* operand = state.source_cursor;
     // A pair by its first two letters; H or (HL) alone is an 8-bit operand.
-    const std::uint8_t prefix = index_prefix(operand);
-    const std::uint8_t field = prefix != 0 ? PAIR_HL : pair_field(operand);
-    if (field == NO_PAIR) return encode_r8_operand(base);
-    if (prefix != 0) emit_byte(prefix);
+    const RegisterPair operand_pair = register_pair(operand);
+    const std::uint8_t prefix = index_prefix(operand_pair);
+    const RegisterPair pair = prefix != NO_PREFIX ? PAIR_HL : plain_pair(operand_pair);
+    if (pair == PAIR_NONE) return encode_r8_operand(base);
+    if (prefix != NO_PREFIX) emit_byte(prefix);
     if (!is_end_char(operand[2])) {
         state.source_cursor = operand + 2;
         report_error(ERROR_MISSING_OPERAND);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>((base == BASE_INC ? OPCODE_INC_PAIR : OPCODE_DEC_PAIR) + field));
+    emit_byte(static_cast<std::uint8_t>((base == BASE_INC ? OPCODE_INC_PAIR : OPCODE_DEC_PAIR) + pair_field(pair)));
     return 0;
 }
 

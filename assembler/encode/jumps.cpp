@@ -79,23 +79,13 @@ std::int16_t handle_jp() {
     if (*state.source_cursor != '(') return absolute_transfer(OPCODE_JP, OPCODE_JP_CC);
     ++state.source_cursor;
     skip_blanks();
-    const char first = to_upper(state.source_cursor[0]);
-    const char second = to_upper(state.source_cursor[1]);
-    if (first == 'H') {
-        if (second != 'L') {
-            report_error(ERROR_BAD_OPERAND);
-            return -1;
-        }
-    } else if (first == 'I') {
-        if (second != 'X' && second != 'Y') {
-            report_error(ERROR_BAD_OPERAND);
-            return -1;
-        }
-        emit_byte(second == 'X' ? PREFIX_IX : PREFIX_IY);
-    } else {
+    // Anything but HL, IX and IY is error 1, or 2 when the operand is missing.
+    const RegisterPair pair = register_pair(state.source_cursor);
+    if (pair != PAIR_HL && pair != PAIR_IX && pair != PAIR_IY) {
         report_operand_error();
         return -1;
     }
+    if (pair != PAIR_HL) emit_byte(index_prefix(state.source_cursor));
     emit_byte(OPCODE_JP_INDIRECT);
     // The register forms take no displacement: (IX+0) lacks its ')' here.
     return close_register_bracket();

@@ -10,29 +10,14 @@
 namespace orbasm {
 namespace {
 
-// Register pairs as LD names them; IX and IY use HL's opcodes after a prefix.
-enum Pair : std::uint8_t { PAIR_BC, PAIR_DE, PAIR_HL, PAIR_IX, PAIR_IY, PAIR_SP, PAIR_NONE };
-
-// The pair named by two upper-case letters.
-Pair pair_of(char first, char second) {
-    switch (first) {
-        case 'B': return second == 'C' ? PAIR_BC : PAIR_NONE;
-        case 'D': return second == 'E' ? PAIR_DE : PAIR_NONE;
-        case 'H': return second == 'L' ? PAIR_HL : PAIR_NONE;
-        case 'S': return second == 'P' ? PAIR_SP : PAIR_NONE;
-        case 'I': return second == 'X' ? PAIR_IX : second == 'Y' ? PAIR_IY : PAIR_NONE;
-        default: return PAIR_NONE;
-    }
+// The pair whose two letters stand at p, whatever follows them; AF is no
+// pair of LD.
+RegisterPair load_pair_at(const char* p) {
+    const RegisterPair pair = register_pair(p);
+    return pair == PAIR_AF ? PAIR_NONE : pair;
 }
 
-// The pair whose two letters stand at the cursor, whatever follows them.
-Pair pair_at_cursor() {
-    const char first = to_upper(state.source_cursor[0]);
-    if (is_end_char(first)) return PAIR_NONE;  // the second byte may lie past the line
-    return pair_of(first, to_upper(state.source_cursor[1]));
-}
-
-inline std::uint8_t index_prefix(Pair pair) { return pair == PAIR_IX ? PREFIX_IX : PREFIX_IY; }
+RegisterPair pair_at_cursor() { return load_pair_at(state.source_cursor); }
 
 // The address or value at the cursor, emitted as a word.
 std::int16_t emit_word_operand() {
@@ -50,7 +35,7 @@ std::int16_t load_a_from_memory() {
     char* bracket = state.source_cursor;
     ++state.source_cursor;
     skip_blanks();
-    const Pair pair = pair_at_cursor();
+    const RegisterPair pair = pair_at_cursor();
     // Two pair letters followed by a name character begin a label (BCD, IXTAB).
     if (pair != PAIR_NONE && pair != PAIR_SP && !is_name_char(state.source_cursor[2])) {
         if (pair == PAIR_IX || pair == PAIR_IY) {
@@ -88,12 +73,12 @@ std::int16_t load_single(char destination) {
             report_operand_error();
             return -1;
         }
-        emit_byte(0xED);
+        emit_byte(PREFIX_ED);
         emit_byte(destination == 'I' ? 0x47 : 0x4F);
         return 0;
     }
     if (destination == 'A' && lone_letter && (first == 'I' || first == 'R')) {
-        emit_byte(0xED);
+        emit_byte(PREFIX_ED);
         emit_byte(first == 'I' ? 0x57 : 0x5F);
         return 0;
     }
@@ -107,8 +92,8 @@ std::int16_t load_single(char destination) {
     return encode_r8_operand(static_cast<std::uint8_t>(0x40 + 8 * code));
 }
 
-// LD pair,s (the two letters upper-cased, the cursor on the second).
-std::int16_t load_pair(char first, char second) {
+// LD pair,s (name at the pair's two letters, the cursor on the second).
+std::int16_t load_pair(const char* name) {
     ++state.source_cursor;
     if (skip_blanks() != ',') {
         report_error(ERROR_NO_SEPARATOR);
@@ -116,7 +101,7 @@ std::int16_t load_pair(char first, char second) {
     }
     ++state.source_cursor;
     skip_blanks();
-    const Pair pair = pair_of(first, second);
+    const RegisterPair pair = load_pair_at(name);
     if (pair == PAIR_NONE) {
         report_error(ERROR_BAD_OPERAND);
         return -1;
@@ -124,10 +109,10 @@ std::int16_t load_pair(char first, char second) {
     const bool from_memory = *state.source_cursor == '(';
     if (pair == PAIR_SP) {
         if (from_memory) {
-            emit_byte(0xED);
+            emit_byte(PREFIX_ED);
             emit_byte(0x7B);  // LD SP,(nn)
         } else {
-            const Pair source = pair_at_cursor();
+            const RegisterPair source = pair_at_cursor();
             if (source == PAIR_HL || source == PAIR_IX || source == PAIR_IY) {
                 if (is_name_char(state.source_cursor[2])) {
                     report_operand_error();
@@ -143,7 +128,7 @@ std::int16_t load_pair(char first, char second) {
         if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(pair));
         if (from_memory) {
             // HL (and IX, IY) load from memory with the one-byte opcode 2A.
-            if (pair == PAIR_BC || pair == PAIR_DE) emit_byte(0xED);
+            if (pair == PAIR_BC || pair == PAIR_DE) emit_byte(PREFIX_ED);
             emit_byte(pair == PAIR_BC ? 0x4B : pair == PAIR_DE ? 0x5B : 0x2A);
         } else {
             emit_byte(pair == PAIR_BC ? 0x01 : pair == PAIR_DE ? 0x11 : 0x21);
@@ -162,7 +147,7 @@ std::int16_t load_to_memory() {
     ++state.source_cursor;
     skip_blanks();
     // Two pair letters followed by a name character begin an address (BCD).
-    Pair pair = pair_at_cursor();
+    RegisterPair pair = pair_at_cursor();
     if (pair == PAIR_SP || (pair != PAIR_NONE && is_name_char(state.source_cursor[2]))) pair = PAIR_NONE;
 
     if (pair == PAIR_BC || pair == PAIR_DE) {
@@ -226,10 +211,10 @@ std::int16_t load_to_memory() {
         report_operand_error();
         return -1;
     }
-    switch (pair_of(to_upper(source[0]), to_upper(source[1]))) {
-        case PAIR_BC: emit_byte(0xED); emit_byte(0x43); break;
-        case PAIR_DE: emit_byte(0xED); emit_byte(0x53); break;
-        case PAIR_SP: emit_byte(0xED); emit_byte(0x73); break;
+    switch (load_pair_at(source)) {
+        case PAIR_BC: emit_byte(PREFIX_ED); emit_byte(0x43); break;
+        case PAIR_DE: emit_byte(PREFIX_ED); emit_byte(0x53); break;
+        case PAIR_SP: emit_byte(PREFIX_ED); emit_byte(0x73); break;
         case PAIR_HL: emit_byte(0x22); break;
         case PAIR_IX: emit_byte(PREFIX_IX); emit_byte(0x22); break;
         case PAIR_IY: emit_byte(PREFIX_IY); emit_byte(0x22); break;
@@ -250,7 +235,7 @@ std::int16_t handle_ld() {
         return -1;
     }
     ++state.source_cursor;
-    if (is_name_char(*state.source_cursor)) return load_pair(first, to_upper(*state.source_cursor));
+    if (is_name_char(*state.source_cursor)) return load_pair(state.source_cursor - 1);
     return load_single(first);
 }
 

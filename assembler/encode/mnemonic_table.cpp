@@ -1,5 +1,8 @@
 #include "encode/mnemonic_table.hpp"
 
+#include <cstddef>
+#include <iterator>
+
 #include "directives/conditional.hpp"
 #include "directives/data.hpp"
 #include "directives/macros.hpp"
@@ -10,6 +13,7 @@
 #include "encode/bit_shift.hpp"
 #include "encode/jumps.hpp"
 #include "encode/loads.hpp"
+#include "encode/operand_forms.hpp"
 #include "encode/stack_io.hpp"
 #include "output/object_memory.hpp"
 #include "scan/cursor.hpp"
@@ -19,7 +23,7 @@ namespace orbasm {
 
 // Columns: word, base opcode (or directive marker), handler. Words with the
 // same first letter stand together; the lookup relies on nothing else.
-const MnemonicEntry MnemonicTable[MNEMONIC_COUNT] = {
+constexpr MnemonicEntry MnemonicTable[] = {
     // A
     {"ADD", 0x80, handle_add},             // 0
     {"AND", 0xA0, handle_alu},             // 1
@@ -123,7 +127,7 @@ const MnemonicEntry MnemonicTable[MNEMONIC_COUNT] = {
     // X
     {"XOR", 0xA8, handle_alu},             // 84
 };
-static_assert(sizeof(MnemonicTable) / sizeof(MnemonicTable[0]) == 85);
+static_assert(std::size(MnemonicTable) == MNEMONIC_COUNT);
 
 namespace {
 
@@ -131,7 +135,7 @@ namespace {
 // word is found with one probe of a small hash table instead of letter by
 // letter along its row group. The result is that of comparing the word with
 // the names of its first letter's rows: a name must equal the whole word.
-std::uint64_t pack_name(const char* name) {
+constexpr std::uint64_t pack_name(const char* name) {
     std::uint64_t key = 0;
     for (int i = 0; name[i] != '\0'; ++i) key = key << 8 | static_cast<unsigned char>(name[i]);
     return key;
@@ -146,21 +150,34 @@ struct WordIndex {
     std::uint8_t rows[WORD_SLOTS]{};
 };
 
-WordIndex word_index;
-
-}  // namespace
-
-void build_mnemonic_index() {
-    WordIndex& index = word_index;
-    index = WordIndex{};
+// The index of every row by its packed word, built by the compiler. A row
+// whose word is not two to five upper-case letters, or a word that stands in
+// two rows, stops the build: the lookup could never reach such a row.
+consteval WordIndex build_word_index() {
+    WordIndex index{};
     for (int row = 0; row < MNEMONIC_COUNT; ++row) {
-        const std::uint64_t key = pack_name(MnemonicTable[row].name);
+        const char* name = MnemonicTable[row].name;
+        int length = 0;
+        while (name[length] != '\0') {
+            if (name[length] < 'A' || name[length] > 'Z') throw "a mnemonic is upper-case letters only";
+            ++length;
+        }
+        if (length < 2 || length > 5) throw "a mnemonic has two to five letters";
+        const std::uint64_t key = pack_name(name);
         std::size_t slot = word_slot(key);
-        while (index.keys[slot] != 0) slot = (slot + 1) % WORD_SLOTS;
+        while (index.keys[slot] != 0) {
+            if (index.keys[slot] == key) throw "a mnemonic stands in two rows";
+            slot = (slot + 1) % WORD_SLOTS;
+        }
         index.keys[slot] = key;
         index.rows[slot] = static_cast<std::uint8_t>(row);
     }
+    return index;
 }
+
+constexpr WordIndex word_index = build_word_index();
+
+}  // namespace
 
 std::uint8_t find_mnemonic() {
     const char* word = state.source_cursor;
@@ -197,11 +214,6 @@ std::int16_t check_no_operands() {
 
 }  // namespace
 
-std::int16_t handle_unavailable() {
-    report_error(ERROR_BAD_COMMAND);
-    return -1;
-}
-
 // handle_implied: the one-byte instructions without operands, "HALT"
 std::int16_t handle_implied() {
     emit_byte(current_base_opcode());
@@ -210,7 +222,7 @@ std::int16_t handle_implied() {
 
 // handle_ed_implied: the ED-prefixed instructions without operands, "LDIR"
 std::int16_t handle_ed_implied() {
-    emit_byte(0xED);
+    emit_byte(PREFIX_ED);
     emit_byte(current_base_opcode());
     return check_no_operands();
 }

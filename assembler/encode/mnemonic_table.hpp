@@ -1,6 +1,6 @@
 // The mnemonic table: every instruction and directive word with its base
-// opcode and handler, the word index, the lookup, and the handlers of the
-// instructions without operands.
+// opcode and handler, the word index (built at compile time), the lookup,
+// and the handlers of the instructions without operands.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +17,8 @@ struct MnemonicEntry {
 };
 
 inline constexpr int MNEMONIC_COUNT = 85;
-extern const MnemonicEntry MnemonicTable[MNEMONIC_COUNT];
+// Defined with exactly MNEMONIC_COUNT rows; the definition checks the count.
+extern const MnemonicEntry MnemonicTable[];
 
 // Markers in the base opcode of directive rows.
 inline constexpr std::uint8_t MARKER_IF = 0xFA;
@@ -28,17 +29,12 @@ inline constexpr std::uint8_t MARKER_MAC = 0xFF;
 
 inline constexpr std::uint8_t MNEMONIC_NOT_FOUND = 0xFF;
 
-// Builds the index by which find_mnemonic finds a word; once, before pass 1.
-void build_mnemonic_index();
 // The row of the word at the cursor (cursor left on the end character after
 // it), or MNEMONIC_NOT_FOUND (cursor back on the word). Sets current_mnemonic.
 std::uint8_t find_mnemonic();
 
 // The base opcode of the row being assembled.
 std::uint8_t current_base_opcode();
-
-// A word whose handler this build does not have: reported as a bad command.
-std::int16_t handle_unavailable();
 
 std::int16_t handle_implied();
 std::int16_t handle_ed_implied();

@@ -94,44 +94,49 @@ std::int16_t close_register_bracket() {
     return -1;
 }
 
+std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode) {
+    ++state.source_cursor;
+    skip_blanks();
+    const char* p = state.source_cursor;
+    const char r = to_upper(p[0]);
+    if (r == 'H') {
+        if (to_upper(p[1]) != 'L') {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        if (lead != NO_PREFIX) emit_byte(lead);
+        emit_byte(memory_opcode);
+        return close_register_bracket();
+    }
+    if (r == 'I') {
+        const std::uint8_t prefix = index_prefix(p);
+        if (prefix == NO_PREFIX) {
+            report_error(ERROR_BAD_OPERAND);
+            return -1;
+        }
+        emit_byte(prefix);
+        // Behind a lead byte the displacement comes before the opcode.
+        emit_byte(lead != NO_PREFIX ? lead : memory_opcode);
+        state.source_cursor += 2;
+        std::int16_t displacement = 0;
+        if (parse_index_displacement(displacement) != 0) {
+            report_error(ERROR_BAD_INDEX_ADDRESSING);
+            return -1;
+        }
+        emit_byte(static_cast<std::uint8_t>(displacement));
+        if (lead != NO_PREFIX) emit_byte(memory_opcode);
+        return 0;
+    }
+    report_operand_error();
+    return -1;
+}
+
 std::int16_t encode_r8_operand(std::uint8_t base) {
     const bool inc_dec = base < 6;
-    const std::uint8_t offset = inc_dec ? 0x30 : 6;
-    char c = *state.source_cursor;
-    if (c == '(') {
-        ++state.source_cursor;
-        skip_blanks();
-        c = to_upper(*state.source_cursor);
-        if (c == 'H') {
-            if (to_upper(state.source_cursor[1]) != 'L') {
-                report_error(ERROR_BAD_OPERAND);
-                return -1;
-            }
-            emit_byte(static_cast<std::uint8_t>(base + offset));
-            return close_register_bracket();
-        }
-        if (c == 'I') {
-            const char r = to_upper(state.source_cursor[1]);
-            if (r != 'X' && r != 'Y') {
-                report_error(ERROR_BAD_OPERAND);
-                return -1;
-            }
-            emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
-            emit_byte(static_cast<std::uint8_t>(base + offset));
-            state.source_cursor += 2;
-            std::int16_t displacement = 0;
-            if (parse_index_displacement(displacement) != 0) {
-                report_error(ERROR_BAD_INDEX_ADDRESSING);
-                return -1;
-            }
-            emit_byte(static_cast<std::uint8_t>(displacement));
-            return 0;
-        }
-        report_operand_error();
-        return -1;
-    }
-    const std::uint8_t code = register_code(c);
-    if (code != NO_REGISTER && is_end_char(state.source_cursor[1])) {
+    const std::uint8_t offset = inc_dec ? 0x30 : MEMORY_CODE;
+    if (*state.source_cursor == '(') return encode_memory_operand(NO_PREFIX, static_cast<std::uint8_t>(base + offset));
+    const std::uint8_t code = lone_register_code(state.source_cursor);
+    if (code != NO_REGISTER) {
         emit_byte(static_cast<std::uint8_t>(base + (inc_dec ? code << 3 : code)));
         if (state.displacement_pending) emit_byte(static_cast<std::uint8_t>(state.index_displacement));
         ++state.source_cursor;

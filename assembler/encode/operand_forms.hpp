@@ -1,19 +1,31 @@
-// Operand forms shared by the instruction handlers: the register letters, the
-// condition names, the index displacement of (IX+d) and (IY+d), and the
-// encoder of the 8-bit operand of the arithmetic, INC/DEC and LD families.
+// Operand forms shared by the instruction handlers: the prefix bytes, the
+// register letters and pairs, the index prefix, the condition names, the
+// index displacement of (IX+d) and (IY+d), and the encoders of the 8-bit
+// operand of the arithmetic, INC/DEC, LD and CB families.
 #pragma once
 
 #include <cstdint>
+#include <iterator>
+
+#include "scan/cursor.hpp"
 
 namespace orbasm {
 
 inline constexpr std::uint8_t NO_REGISTER = 0xFF;
 inline constexpr std::uint8_t NO_CONDITION = 0xFF;
+
+// Prefix bytes.
 inline constexpr std::uint8_t PREFIX_IX = 0xDD;
 inline constexpr std::uint8_t PREFIX_IY = 0xFD;
+inline constexpr std::uint8_t PREFIX_ED = 0xED;
+inline constexpr std::uint8_t PREFIX_CB = 0xCB;
+inline constexpr std::uint8_t NO_PREFIX = 0;
+
+// The register field of (HL), and of (IX+d) and (IY+d) behind their prefix.
+inline constexpr std::uint8_t MEMORY_CODE = 6;
 
 // The register field of the letters 'A' to 'L' (upper case); (HL) is 6.
-inline constexpr std::uint8_t RegisterCodeTable[12] = {
+inline constexpr std::uint8_t RegisterCodeTable[] = {
     7,            // A
     0,            // B
     1,            // C
@@ -27,14 +39,51 @@ inline constexpr std::uint8_t RegisterCodeTable[12] = {
     NO_REGISTER,  // K
     5,            // L
 };
-static_assert(sizeof(RegisterCodeTable) == 12);
+static_assert(std::size(RegisterCodeTable) == 12);
 
 // The register code of a letter (either case), or NO_REGISTER.
 inline constexpr std::uint8_t register_code(char c) {
-    char u = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    const char u = to_upper(c);
     if (u < 'A' || u > 'L') return NO_REGISTER;
     return RegisterCodeTable[u - 'A'];
 }
+
+// Register pairs by name. Which of them an instruction accepts, and the
+// encoding field, are the business of the instruction's family.
+enum RegisterPair : std::uint8_t { PAIR_BC, PAIR_DE, PAIR_HL, PAIR_SP, PAIR_AF, PAIR_IX, PAIR_IY, PAIR_NONE };
+
+// The pair named by the two letters at p (either case), whatever follows
+// them; the second byte is read only when the first is a pair's letter.
+inline constexpr RegisterPair register_pair(const char* p) {
+    const auto second_is = [p](char letter) { return to_upper(p[1]) == letter; };
+    switch (to_upper(p[0])) {
+        case 'B': return second_is('C') ? PAIR_BC : PAIR_NONE;
+        case 'D': return second_is('E') ? PAIR_DE : PAIR_NONE;
+        case 'H': return second_is('L') ? PAIR_HL : PAIR_NONE;
+        case 'S': return second_is('P') ? PAIR_SP : PAIR_NONE;
+        case 'A': return second_is('F') ? PAIR_AF : PAIR_NONE;
+        case 'I': return second_is('X') ? PAIR_IX : second_is('Y') ? PAIR_IY : PAIR_NONE;
+        default: return PAIR_NONE;
+    }
+}
+
+// The pair field in bits 4 and 5: BC 0x00, DE 0x10, HL 0x20, SP and AF 0x30;
+// IX and IY are written as HL behind their prefix.
+inline constexpr std::uint8_t pair_field(RegisterPair pair) {
+    switch (pair) {
+        case PAIR_BC: return 0x00;
+        case PAIR_DE: return 0x10;
+        case PAIR_SP: case PAIR_AF: return 0x30;
+        default: return 0x20;
+    }
+}
+
+// The prefix of IX or IY, or NO_PREFIX for any other pair.
+inline constexpr std::uint8_t index_prefix(RegisterPair pair) {
+    return pair == PAIR_IX ? PREFIX_IX : pair == PAIR_IY ? PREFIX_IY : NO_PREFIX;
+}
+// The prefix of IX or IY named by the two letters at p (either case), or NO_PREFIX.
+inline constexpr std::uint8_t index_prefix(const char* p) { return index_prefix(register_pair(p)); }
 
 // The condition field (NZ 0x00 ... M 0x38) of the name at the cursor, or
 // NO_CONDITION; the cursor does not move.
@@ -52,6 +101,19 @@ std::int16_t reach_second_operand();
 // moves past them and the blanks after them and requires the ')', else
 // reports error 41. 0 or -1.
 std::int16_t close_register_bracket();
+
+// The code of a lone register letter at p (A, B, C, D, E, H, L in either
+// case, followed by an end character), or NO_REGISTER.
+inline std::uint8_t lone_register_code(const char* p) {
+    const std::uint8_t code = register_code(p[0]);
+    return code != NO_REGISTER && is_end_char(p[1]) ? code : NO_REGISTER;
+}
+
+// The memory forms common to the 8-bit encoders, with the cursor on the '(':
+// (HL) emits [lead] opcode; (IX+d) and (IY+d) emit the prefix, then lead, d,
+// opcode with a lead (CB), or opcode, d without one. 0, or -1 after an error
+// (the bytes emitted before it stay).
+std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode);
 
 // The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or (in
 // source mode, base 6 or more) an immediate byte. A base below 6 is INC/DEC.

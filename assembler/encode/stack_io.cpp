@@ -1,5 +1,7 @@
 #include "encode/stack_io.hpp"
 
+#include <iterator>
+
 #include "driver/assembly_state.hpp"
 #include "encode/mnemonic_table.hpp"
 #include "encode/operand_forms.hpp"
@@ -11,7 +13,6 @@
 namespace orbasm {
 namespace {
 
-inline constexpr std::uint8_t PREFIX_ED = 0xED;
 inline constexpr std::uint8_t OPCODE_EX_SP_HL = 0xE3;
 inline constexpr std::uint8_t OPCODE_EX_AF_AF = 0x08;
 inline constexpr std::uint8_t OPCODE_EX_DE_HL = 0xEB;
@@ -22,8 +23,8 @@ inline constexpr std::uint8_t OPCODE_OUT_C_R = 0x41;  // after ED, + 8 x r
 inline constexpr std::uint8_t REGISTER_A = 7;
 
 // IM 0, IM 1, IM 2: the byte after ED.
-inline constexpr std::uint8_t InterruptModeTable[3] = {0x46, 0x56, 0x5E};
-static_assert(sizeof(InterruptModeTable) == 3);
+inline constexpr std::uint8_t InterruptModeTable[] = {0x46, 0x56, 0x5E};
+static_assert(std::size(InterruptModeTable) == 3);
 
 // The C of (C) at the cursor: a C that does not begin a longer name.
 bool at_port_c() {
@@ -37,30 +38,14 @@ bool at_port_c() {
 std::int16_t handle_push_pop() {
     skip_blanks();
     char* p = state.source_cursor;
-    const char first = to_upper(p[0]);
-    std::uint8_t field;
-    if (first == 'I') {
-        const char r = to_upper(p[1]);
-        if (r != 'X' && r != 'Y') {
-            report_error(ERROR_BAD_OPERAND);
-            return -1;
-        }
-        emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
-        field = 0x20;
-    } else {
-        char second;
-        switch (first) {
-            case 'B': second = 'C'; field = 0x00; break;
-            case 'D': second = 'E'; field = 0x10; break;
-            case 'H': second = 'L'; field = 0x20; break;
-            case 'A': second = 'F'; field = 0x30; break;
-            default: report_operand_error(); return -1;
-        }
-        if (to_upper(p[1]) != second) {
-            report_error(ERROR_BAD_OPERAND);
-            return -1;
-        }
+    // BC, DE, HL, AF, IX, IY; anything else is error 1, or 2 when missing.
+    const RegisterPair pair = register_pair(p);
+    if (pair == PAIR_NONE || pair == PAIR_SP) {
+        report_operand_error();
+        return -1;
     }
+    if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(p));
+    const std::uint8_t field = pair_field(pair);
     emit_byte(static_cast<std::uint8_t>(current_base_opcode() + field));
     // One register pair per instruction, and nothing glued to it (AF').
     if (!is_end_char(p[2])) {
@@ -92,12 +77,12 @@ std::int16_t handle_ex() {
             return 0;
         }
         if (second == 'I') {
-            const char r = to_upper(p[1]);
-            if (r != 'X' && r != 'Y') {
+            const std::uint8_t prefix = index_prefix(p);
+            if (prefix == NO_PREFIX) {
                 report_error(ERROR_BAD_OPERAND);
                 return -1;
             }
-            emit_byte(r == 'X' ? PREFIX_IX : PREFIX_IY);
+            emit_byte(prefix);
             emit_byte(OPCODE_EX_SP_HL);
             return 0;
         }

@@ -43,7 +43,7 @@ char* put_decimal(char* p, unsigned value, int min_digits) {
 }
 
 char* put_address(char* p, std::uint16_t address) {
-    if (state.listing_decimal) return put_decimal(p, address, 5);
+    if (state.listing.listing_decimal) return put_decimal(p, address, 5);
     *p++ = '#';
     for (int shift = 12; shift >= 0; shift -= 4) *p++ = HEX_DIGITS[(address >> shift) & 0xF];
     return p;
@@ -58,11 +58,11 @@ char* put_text(char* p, const char* text) {
 }  // namespace
 
 void write_listing_line(std::uint16_t line_number, char kind) {
-    if (state.listing_skip_next) {
-        state.listing_skip_next = 0;
+    if (state.listing.listing_skip_next) {
+        state.listing.listing_skip_next = 0;
         return;
     }
-    if (state.pass_number == 1 || !state.listing_on || (state.in_macro && !state.listing_macros)) return;
+    if (state.pass_number == 1 || !state.listing.listing_on || (state.macros.in_macro && !state.listing.listing_macros)) return;
 
     char* const start = state.listing_file.reserve(64);
     char* p = start;
@@ -72,13 +72,13 @@ void write_listing_line(std::uint16_t line_number, char kind) {
     if (kind == LIST_CODE) {
         p = produced == 0 ? put_text(p, "     ") : put_address(p, state.line_address);
     } else if (kind == LIST_MACRO_CALL) {
-        p = state.listing_macros ? put_text(p, TEXT_MACRO_MARK.c_str()) : put_address(p, state.line_address);
+        p = state.listing.listing_macros ? put_text(p, TEXT_MACRO_MARK.c_str()) : put_address(p, state.line_address);
     } else {
         p = put_text(p, "     ");
     }
 
     // Code column.
-    if (!state.listing_code) {
+    if (!state.listing.listing_code) {
         *p++ = ' ';
         *p++ = BOX_VERTICAL;
         *p++ = ' ';
@@ -87,7 +87,7 @@ void write_listing_line(std::uint16_t line_number, char kind) {
         if (kind != LIST_CODE) {
             p = put_text(p, "........");
             *p++ = BOX_VERTICAL;
-        } else if (!state.condition_on) {
+        } else if (!state.conditional.condition_on) {
             p = put_text(p, "  off   ");
             *p++ = BOX_VERTICAL;
         } else {
@@ -110,7 +110,7 @@ void write_listing_line(std::uint16_t line_number, char kind) {
     // File number and line number.
     p = put_decimal(p, state.file_index, 2);
     *p++ = ':';
-    if (state.in_macro) {
+    if (state.macros.in_macro) {
         p = put_text(p, "MAKPO");
     } else {
         p = put_decimal(p, line_number, 4);

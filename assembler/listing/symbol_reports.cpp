@@ -1,6 +1,6 @@
 #include "listing/symbol_reports.hpp"
 
-#include <cstring>
+#include <iterator>
 
 #include "platform/console.hpp"
 #include "scan/cursor.hpp"
@@ -20,15 +20,6 @@ void write_name_head(int bucket, bool to_console) {
     const char head[3] = {'\t', bucket_first_char(bucket), bucket_second_char(bucket)};
     state.listing_file.write(std::string_view(head, 3));
     if (to_console) platform::console_raw(std::string_view(head, 3));
-}
-
-int bucket_of(char first, char second) {
-    int column;
-    if (second == ' ')
-        column = COLUMN_ONE_CHAR;
-    else
-        column = second - '0';
-    return (first - 'A') * SYMBOL_BUCKET_COLUMNS + column;
 }
 
 }  // namespace
@@ -85,8 +76,8 @@ void check_register_name(char first, char second) {
         for (int w = 0; w < v; ++w)
             if (variants[w][0] == variants[v][0] && variants[w][1] == variants[v][1]) repeat = true;
         if (repeat) continue;
-        const int bucket = bucket_of(variants[v][0], variants[v][1]);
-        for (SymbolRecord* record = state.symbol_buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
+        const int bucket = symbol_bucket(variants[v][0], variants[v][1]);
+        for (SymbolRecord* record = state.symbols.buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
              record = record->next) {
             if (record->name_tail[0] != '\0') continue;
             write_name_head(bucket, true);
@@ -97,9 +88,11 @@ void check_register_name(char first, char second) {
 }
 
 void report_register_named_labels() {
-    static constexpr char NAMES[14][2] = {{'A', 'F'}, {'B', 'C'}, {'D', 'E'}, {'H', 'L'}, {'I', 'X'},
-                                          {'I', 'Y'}, {'S', 'P'}, {'N', 'C'}, {'N', 'Z'}, {'P', 'E'},
-                                          {'P', 'O'}, {'P', ' '}, {'M', ' '}, {'Z', ' '}};
+    // The register pairs and the condition names; a blank stands for no second character.
+    static constexpr char NAMES[][2] = {{'A', 'F'}, {'B', 'C'}, {'D', 'E'}, {'H', 'L'}, {'I', 'X'},
+                                        {'I', 'Y'}, {'S', 'P'}, {'N', 'C'}, {'N', 'Z'}, {'P', 'E'},
+                                        {'P', 'O'}, {'P', ' '}, {'M', ' '}, {'Z', ' '}};
+    static_assert(std::size(NAMES) == 14);
     for (const auto& name : NAMES) check_register_name(name[0], name[1]);
     report_undefined_symbols();
 }

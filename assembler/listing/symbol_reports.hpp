@@ -24,7 +24,7 @@ void for_each_symbol(Visit visit);
 template <typename Visit>
 void orbasm::for_each_symbol(Visit visit) {
     for (int bucket = 0; bucket < SYMBOL_BUCKETS; ++bucket)
-        for (SymbolRecord* record = state.symbol_buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
+        for (SymbolRecord* record = state.symbols.buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
              record = record->next)
             visit(bucket, *record);
 }

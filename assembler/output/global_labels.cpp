@@ -1,11 +1,10 @@
 #include "output/global_labels.hpp"
 
-#include <cstring>
-
 #include "driver/assembly_state.hpp"
 #include "listing/symbol_reports.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -19,7 +18,7 @@ bool write_global_labels() {
     }
     file.write(";*** Global Labels List ***\n\n");
     for_each_symbol([&file](int bucket, SymbolRecord& record) {
-        if (state.global_mode != GLOBALS_ALL && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_GLOBAL) return;
+        if (state.output.global_mode != GLOBALS_ALL && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_GLOBAL) return;
         file.put(bucket_first_char(bucket));
         file.put(bucket_second_char(bucket));
         for (int i = 0; i < NAME_TAIL_SIZE && record.name_tail[i] != '\0'; ++i) file.put(record.name_tail[i]);
@@ -31,11 +30,7 @@ bool write_global_labels() {
         return false;
     }
     // "Cоздан файл глобальных символов [ %s ]\n", the file name shown as it is.
-    const char* text = TEXT_GLOBALS_WRITTEN.c_str();
-    const char* field = std::strstr(text, "%s");
-    platform::console_text(std::string_view(text, static_cast<std::size_t>(field - text)));
-    platform::console_raw(state.path_buffer);
-    platform::console_text(field + 2);
+    platform::console_text(console_text_with_name(TEXT_GLOBALS_WRITTEN.c_str(), state.path_buffer));
     return true;
 }
 

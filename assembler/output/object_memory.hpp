@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "driver/assembly_state.hpp"
 #include "scan/diagnostics.hpp"
@@ -11,14 +12,14 @@
 namespace orbasm {
 
 // Entry p, added to an address in 0xC000..0xFFFF, gives its image offset on page p.
-inline constexpr std::int32_t PageOffsetTable[32] = {
+inline constexpr std::int32_t PageOffsetTable[] = {
     0,       16384,   -16384,  32768,   49152,   -32768,               // pages 0 to 5
     0x10000, 0x14000, 0x18000, 0x1C000, 0x20000, 0x24000, 0x28000,     // pages 6 to 12
     0x2C000, 0x30000, 0x34000, 0x38000, 0x3C000, 0x40000, 0x44000,     // pages 13 to 19
     0x48000, 0x4C000, 0x50000, 0x54000, 0x58000, 0x5C000, 0x60000,     // pages 20 to 26
     0x64000, 0x68000, 0x6C000, 0x70000, 0x74000,                       // pages 27 to 31
 };
-static_assert(sizeof(PageOffsetTable) / sizeof(PageOffsetTable[0]) == 32);
+static_assert(std::size(PageOffsetTable) == 32);
 static_assert(PageOffsetTable[31] + 0xFFFF == OBJECT_MEMORY_SIZE - 1);
 
 inline std::uint32_t image_offset(std::uint16_t address, std::uint8_t page) {

@@ -76,7 +76,7 @@ void fill_snapshot_header(std::uint8_t* header, std::uint16_t start) {
 }
 
 bool write_snapshot() {
-    if (state.start_address == 0) {
+    if (state.output.start_address == 0) {
         platform::console_text(TEXT_NO_ENT.view());
         return false;
     }
@@ -87,12 +87,12 @@ bool write_snapshot() {
         return false;
     }
     std::uint8_t header[SNAPSHOT_HEADER_SIZE];
-    fill_snapshot_header(header, state.start_address);
+    fill_snapshot_header(header, state.output.start_address);
     file.write(header, sizeof header);
-    platform::console_format(TEXT_SNAPSHOT_SAVED.c_str(), unsigned(state.snapshot_pages) * 16);
+    platform::console_format(TEXT_SNAPSHOT_SAVED.c_str(), unsigned(state.output.snapshot_pages) * 16);
 
     static std::uint8_t compressed[SNAPSHOT_COMPRESSED_MAX];
-    const unsigned pages = state.snapshot_pages <= 32 ? state.snapshot_pages : 32;
+    const unsigned pages = state.output.snapshot_pages <= 32 ? state.output.snapshot_pages : 32;
     for (unsigned i = 0; i < pages; ++i) {
         const std::uint8_t* page = &state.object_memory[static_cast<std::uint32_t>(PageOffsetTable[i] + 0xC000)];
         const std::size_t n = compress_page(page, compressed);

@@ -10,7 +10,7 @@ namespace orbasm {
 
 bool write_tap() {
     state.path_buffer += ".tap";
-    platform::console_format(TEXT_FORMAT_TAP.c_str(), unsigned(state.tap_flag));
+    platform::console_format(TEXT_FORMAT_TAP.c_str(), unsigned(state.output.tap_flag));
     const std::uint32_t length = code_block_length();
     if (length > TAP_MAX_LENGTH) {
         platform::console_text(TEXT_TAP_TOO_LONG.view());
@@ -21,7 +21,7 @@ bool write_tap() {
         platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
         return false;
     }
-    const std::uint8_t flag = static_cast<std::uint8_t>(state.tap_flag);
+    const std::uint8_t flag = static_cast<std::uint8_t>(state.output.tap_flag);
     const std::uint16_t block_length = static_cast<std::uint16_t>(length + 2);
     const std::uint8_t head[3] = {static_cast<std::uint8_t>(block_length & 0xFF),
                                   static_cast<std::uint8_t>(block_length >> 8), flag};

@@ -11,16 +11,13 @@
 namespace orbasm {
 namespace {
 
-// Message 37 with its variable digit; the rest of the table is constant.
-Text866<96> missing_parameter_message = ErrorMessageTable[ERROR_PARAM_NOT_GIVEN];
-
 // The end of the text that holds p: every text ends with CR, LF, NUL, so the
 // echo of the rest of a line stops there at the latest.
 const char* text_end_of(const char* p) {
     for (int i = 0; i < MAX_SOURCE_FILES; ++i) {
-        const char* text = state.source_texts[i];
+        const char* text = state.sources.source_texts[i];
         if (text == nullptr) continue;
-        const char* end = text + state.source_sizes[i] - 1;  // the final NUL
+        const char* end = text + state.sources.source_sizes[i] - 1;  // the final NUL
         if (p >= text && p <= end) return end;
     }
     return nullptr;
@@ -53,23 +50,27 @@ void echo_line() {
 }  // namespace
 
 const char* error_message(int code) {
-    if (code == ERROR_PARAM_NOT_GIVEN) return missing_parameter_message.c_str();
+    if (code == ERROR_PARAM_NOT_GIVEN) return state.macros.missing_parameter_message.c_str();
     if (code < 0 || code >= ERROR_CODE_COUNT) return "";
     return ErrorMessageTable[code].c_str();
 }
 
-void set_missing_parameter_digit(char digit) { missing_parameter_message.bytes[1] = digit; }
+void set_missing_parameter_digit(char digit) { state.macros.missing_parameter_message.bytes[1] = digit; }
+
+const char* console_text_with_name(const char* cp866_format, std::string_view name) {
+    const char* name_field = std::strstr(cp866_format, "%s");
+    platform::console_text(std::string_view(cp866_format, static_cast<std::size_t>(name_field - cp866_format)));
+    platform::console_source(name);
+    return name_field + 2;
+}
 
 void report_error(ErrorCode code) {
     echo_line();
-    const std::string& name = state.file_names[state.file_index];
+    const std::string& name = state.sources.file_names[state.file_index];
     // The file name is shown as given, the rest is the program's own text.
     const char* format = TEXT_ERROR_LINE.c_str();  // "\n[%s:%li] Ошибка (%i): %s\n"
-    const char* name_field = std::strstr(format, "%s");
-    platform::console_text(std::string_view(format, static_cast<std::size_t>(name_field - format)));
-    platform::console_source(name);
-    platform::console_format(name_field + 2, static_cast<long>(state.line_number), static_cast<int>(code),
-                             error_message(code));
+    platform::console_format(console_text_with_name(format, name), static_cast<long>(state.line_number),
+                             static_cast<int>(code), error_message(code));
     state.listing_file.format(format, name.c_str(), static_cast<long>(state.line_number), static_cast<int>(code),
                               error_message(code));
     if (state.error_count != UINT32_MAX) ++state.error_count;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace orbasm {
 
@@ -72,5 +73,11 @@ void report_error(ErrorCode code);
 void report_operand_error();
 // The digit that message 37 shows in place of its N.
 void set_missing_parameter_digit(char digit);
+
+// A console message that shows a file name: the own text of cp866_format up
+// to its "%s", then the name as it is (a file name is not the program's text,
+// so it is not transcoded; on a terminal its control bytes are made visible).
+// Returns the rest of the format, after the "%s".
+const char* console_text_with_name(const char* cp866_format, std::string_view name);
 
 }  // namespace orbasm

@@ -9,7 +9,6 @@ namespace orbasm {
 
 inline constexpr Text866 TEXT_NO_OBJECT_MEMORY{"Нет памяти для эмуляции памяти Spectrum 128!\a\n"};
 inline constexpr Text866 TEXT_LISTING_OPEN_FAILED{"Ошибка открытия файла листинга \n\a"};
-inline constexpr Text866 TEXT_IO_ERROR{"I/O error\a\n"};
 inline constexpr Text866 TEXT_SOURCE_PROMPT{"Входной текстовый файл : "};
 inline constexpr Text866 TEXT_PASS_LINE{"\nПроход:0%i   Ошибок:0%u\n"};
 inline constexpr Text866 TEXT_CROSSED_WARNING{"\nПредупреждение: %u перекрёстных ссылок!\n"};

@@ -18,6 +18,11 @@ int column_of(char c2) {
     return -1;
 }
 
+// The bucket of a first character and a column (-1: a one-character name).
+int bucket_index(char first, int column) {
+    return (first - 'A') * SYMBOL_BUCKET_COLUMNS + (column < 0 ? COLUMN_ONE_CHAR : column);
+}
+
 bool is_register_letter(char c) {
     switch (to_upper(c)) {
         case 'A': case 'B': case 'C': case 'D': case 'E': case 'H': case 'L': case 'I': case 'R': return true;
@@ -57,11 +62,11 @@ bool same_name(const SymbolRecord& record, int bucket, const char* tail, int len
 // An index slot holds the name's hash in its high half and the record's
 // number plus one in its low half (0: empty), so that a probe reads a record
 // only when the hashes agree.
-SymbolRecord& record_of(std::uint64_t slot) { return state.symbol_store[static_cast<std::uint32_t>(slot) - 1]; }
+SymbolRecord& record_of(std::uint64_t slot) { return state.symbols.store[static_cast<std::uint32_t>(slot) - 1]; }
 
 // The index slot that holds the name, or the empty slot where it belongs.
 std::uint64_t* find_slot(int bucket, const char* tail, int length, std::uint32_t hash) {
-    std::vector<std::uint64_t>& index = state.symbol_index;
+    std::vector<std::uint64_t>& index = state.symbols.index;
     if (index.empty()) index.assign(1024, 0);
     const std::size_t mask = index.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
@@ -73,8 +78,8 @@ std::uint64_t* find_slot(int bucket, const char* tail, int length, std::uint32_t
 
 // Keeps the index at most half full, so that probes stay short.
 void note_insertion() {
-    std::vector<std::uint64_t>& index = state.symbol_index;
-    if (state.symbol_store.size() * 2 <= index.size()) return;
+    std::vector<std::uint64_t>& index = state.symbols.index;
+    if (state.symbols.store.size() * 2 <= index.size()) return;
     std::vector<std::uint64_t> larger(index.size() * 2, 0);
     const std::size_t mask = larger.size() - 1;
     for (std::uint64_t slot : index) {
@@ -92,6 +97,8 @@ void skip_label() {
     if (is_symbol_first_char(*state.source_cursor)) ++state.source_cursor;
     skip_identifier();
 }
+
+int symbol_bucket(char first, char second) { return bucket_index(first, column_of(second)); }
 
 char bucket_first_char(int bucket) { return static_cast<char>('A' + bucket / SYMBOL_BUCKET_COLUMNS); }
 
@@ -114,7 +121,7 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
                 return LOOKUP_OK;
             }
             if (c1 == '=') {
-                if (!state.in_macro) {
+                if (!state.macros.in_macro) {
                     report_error(ERROR_PARAM_OUTSIDE_MACRO);
                     return LOOKUP_FAILED;
                 }
@@ -124,12 +131,12 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
                     return LOOKUP_FAILED;
                 }
                 int n = c - '0';
-                if (state.macro_param_set[n] == 0) {
+                if (state.macros.macro_param_set[n] == 0) {
                     set_missing_parameter_digit(c);
                     report_error(ERROR_PARAM_NOT_GIVEN);
                     return LOOKUP_FAILED;
                 }
-                value = state.macro_params[n];
+                value = state.macros.macro_params[n];
                 state.source_cursor += 2;
                 return LOOKUP_OK;
             }
@@ -138,17 +145,16 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
         return LOOKUP_FAILED;
     }
 
-    int column = column_of(start[1]);
+    const int column = column_of(start[1]);
     char* tail = start + 2;
     if (column < 0) {
-        column = COLUMN_ONE_CHAR;
         if (is_register_letter(c1)) {
             report_error(ERROR_REGISTER_NAME);
             return LOOKUP_FAILED;
         }
         tail = start + 1;
     }
-    const int bucket = (c1 - 'A') * SYMBOL_BUCKET_COLUMNS + column;
+    const int bucket = bucket_index(c1, column);
 
     // The significant tail: up to 14 name characters; the name may run on.
     int length = 0;
@@ -187,17 +193,17 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     }
 
     // A new record, at the end of its chain.
-    SymbolRecord& record = state.symbol_store.emplace_back();
+    SymbolRecord& record = state.symbols.store.emplace_back();
     record = SymbolRecord{};
     record.bucket = static_cast<std::uint16_t>(bucket);
     std::memcpy(record.name_tail, tail, static_cast<std::size_t>(length));
-    SymbolRecord*& last = state.symbol_bucket_tails[static_cast<std::size_t>(bucket)];
+    SymbolRecord*& last = state.symbols.bucket_tails[static_cast<std::size_t>(bucket)];
     if (last == nullptr)
-        state.symbol_buckets[static_cast<std::size_t>(bucket)] = &record;
+        state.symbols.buckets[static_cast<std::size_t>(bucket)] = &record;
     else
         last->next = &record;
     last = &record;
-    *slot = static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint32_t>(state.symbol_store.size());
+    *slot = static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint32_t>(state.symbols.store.size());
     note_insertion();
     state.current_symbol = &record;
     state.source_cursor = name_end;

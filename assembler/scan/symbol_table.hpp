@@ -4,7 +4,10 @@
 // resolves '$' and the macro parameters =0 to =9).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 namespace orbasm {
 
@@ -34,6 +37,23 @@ struct SymbolRecord {
     std::uint16_t bucket;  // where the record's chain starts, for the name index
 };
 
+// The buckets: a row for each first character from 'A' to 'z', a column for
+// each second character (see the columns below).
+inline constexpr int SYMBOL_BUCKET_ROWS = 58;
+inline constexpr int SYMBOL_BUCKET_COLUMNS = 75;
+inline constexpr int SYMBOL_BUCKETS = SYMBOL_BUCKET_ROWS * SYMBOL_BUCKET_COLUMNS;
+
+// The table: bucket heads (chains in order of first appearance), the last
+// record of each chain, the storage that owns the records, and an
+// open-addressing index by whole name, so that finding a name does not walk
+// a long chain.
+struct SymbolTable {
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets{};
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails{};
+    std::deque<SymbolRecord> store;
+    std::vector<std::uint64_t> index;
+};
+
 // Results of lookup_symbol.
 inline constexpr std::int16_t LOOKUP_OK = 0;
 inline constexpr std::int16_t LOOKUP_FAILED = -1;
@@ -56,6 +76,11 @@ inline constexpr bool is_symbol_first_char(char c) { return c >= 'A' && c <= 'z'
 // loop passes over a line's label with it where it does not define it (pass
 // 2, a false branch), so that the statement is read where pass 1 read it.
 void skip_label();
+
+// The bucket of the names that begin with first and second; a second
+// character that is no name character (the reports use a blank) stands for
+// the one-character names.
+int symbol_bucket(char first, char second);
 
 // The first two characters of the names in bucket b, as the reports print them
 // (a one-character name has a blank as its second character).

@@ -181,4 +181,18 @@ TEST(ControlLines, OnlyRegularFilesThatTheRunDoesNotWriteAreIncluded) {
     }
 }
 
+TEST(ControlLines, AnIncludeWithAnotherExtensionIsRefused) {
+    // Only .a80 and .sym are sources: the include line gets error 48 (whether
+    // or not the file exists) and then the fatal 45 of a failed include.
+    for (const char* line : {"*F part.txt", "*F part.", "*F missing.bin"}) {
+        SCOPED_TRACE(line);
+        auto r = run({{"test.a80", source({"\tNOP", line, "\tNOP"})}, {"part.txt", source({"\tNOP"})}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.error_codes(), (std::vector<int>{48, 45}));
+        EXPECT_NE(r.text().find("[test:2] Ошибка (48): Неверное имя файла\n"), std::string::npos) << r.text();
+        EXPECT_NE(r.listing().find("прекращено"), std::string::npos);
+        EXPECT_EQ(r.file("part.txt"), source({"\tNOP"}));
+    }
+}
+
 }  // namespace

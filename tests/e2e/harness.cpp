@@ -305,22 +305,6 @@ std::string listed_code(const RunResult& result, int line_number, const std::str
     return "<line not listed>";
 }
 
-void expect_encodings(std::span<const EncodingCase> cases, bool check_object) {
-    std::vector<std::string> lines;
-    std::string expected;
-    for (const auto& c : cases) {
-        lines.push_back(c.line);
-        if (*c.bytes != '\0') expected += (expected.empty() ? "" : " ") + std::string(c.bytes);
-    }
-    auto r = assemble(lines);
-    ASSERT_EQ(r.status, 0) << r.text();
-    if (check_object) {
-        EXPECT_EQ(hex(r.file("test.bin")), expected);
-    }
-    for (std::size_t i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(listed_code(r, int(i) + 1), cases[i].bytes) << cases[i].line;
-}
-
 std::size_t counted_bytes(const RunResult& result) {
     const std::string listing = result.listing();
     const std::string tag = "Конечный адрес:";
@@ -328,22 +312,6 @@ std::size_t counted_bytes(const RunResult& result) {
     if (at == std::string::npos) return std::size_t(-1);
     const unsigned long last = std::strtoul(listing.c_str() + at + tag.size(), nullptr, 10);
     return static_cast<std::uint32_t>(last + 1);
-}
-
-void expect_failures(std::span<const FailureCase> cases, const std::vector<std::string>& after) {
-    for (const auto& c : cases) {
-        std::vector<std::string> lines = {c.line};
-        lines.insert(lines.end(), after.begin(), after.end());
-        auto r = assemble(lines);
-        EXPECT_EQ(r.error_codes(), c.errors) << c.line;
-        const bool second_pass = r.text().find("Проход:02") != std::string::npos;
-        EXPECT_EQ(second_pass, c.pass == 2) << c.line;
-        const std::string bytes = c.bytes;
-        EXPECT_EQ(counted_bytes(r), (bytes.size() + 1) / 3) << c.line;
-        if (second_pass) {
-            EXPECT_EQ(listed_code(r, 1), bytes) << c.line;
-        }
-    }
 }
 
 }  // namespace e2e

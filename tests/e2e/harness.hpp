@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <map>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,34 +76,8 @@ std::string utf8_to_cp866(std::string_view text);
 // number of file 0 (the code column, blanks removed, as "3E 05").
 std::string listed_code(const RunResult& result, int line_number, const std::string& name = "test");
 
-// One row of an encoding table: a source line and the bytes the listing
-// shows for it ("" for a line that emits nothing).
-struct EncodingCase {
-    const char* line;
-    const char* bytes;
-};
-
-// Assembles the rows as the lines of one source, expects a clean run and
-// compares every line's listed code; with check_object also the whole
-// object file (for sources without a second ORG).
-void expect_encodings(std::span<const EncodingCase> cases, bool check_object = true);
-
 // The number of bytes counted by the last pass that ran: the listing's end
 // address plus one.
 std::size_t counted_bytes(const RunResult& result);
-
-// One row of a failure table: a line assembled alone, the errors in the
-// order reported, the pass that reports them, and the bytes left emitted.
-struct FailureCase {
-    const char* line;
-    std::vector<int> errors;
-    int pass;
-    const char* bytes;
-};
-
-// Assembles each row alone (with the lines after it) and checks its errors, its pass and its bytes:
-// after errors in pass 1 the listing shows no code, so only the number of
-// bytes counted can be checked then.
-void expect_failures(std::span<const FailureCase> cases, const std::vector<std::string>& after = {});
 
 }  // namespace e2e

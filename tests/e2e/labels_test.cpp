@@ -1,7 +1,9 @@
 // Labels end to end: defined in column 1 in pass 1, resolved in pass 2, with
-// '$', the page marks of the symbol report, crossed references, and the label
-// and expression errors as the assembler reports them.
+// '$', the page marks of the symbol report and crossed references. Label
+// names and the label and expression errors are in testdata/labels*.a80.
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 #include "harness.hpp"
 
@@ -19,22 +21,6 @@ TEST(Labels, ForwardReferencesResolveInPassTwo) {
     ASSERT_EQ(r.status, 0) << r.text();
     EXPECT_EQ(e2e::hex(r.file("test.bin")), "C3 07 80 03 80 00 80 07");
 }
-
-// A label may begin with any byte from 'A' to 'z', '[', '\', ']', '^' and '`'
-// among them; pass 2 passes over the same name that pass 1 defined, so the
-// statement after it is read in the same place.
-const e2e::EncodingCase LABEL_NAMES[] = {
-    {"START\tNOP", "00"},
-    {"_UNDER\tNOP", "00"},
-    {"`B\tNOP", "00"},                  // at 2
-    {"[X\tLD A,[X", "3E 03"},           // at 3
-    {"\\Y\tDEFW \\Y,`B", "05 00 02 00"},  // at 5
-    {"]\tDEFB ]", "09"},                // a one-character name, at 9
-    {"^Z\tJR ^Z", "18 FE"},             // at 10
-    {"`\tNOP", "00"},
-};
-
-TEST(Labels, EveryNameThatBeginsALabelIsPassedOverWhole) { e2e::expect_encodings(LABEL_NAMES); }
 
 TEST(Labels, SymbolReportMarksWhereEachLabelLies) {
     auto r = assemble({
@@ -70,37 +56,32 @@ TEST(Labels, SymbolReportMarksWhereEachLabelLies) {
     EXPECT_NE(r.listing().find("\nПредупреждение: 1 перекрёстных ссылок!\n"), std::string::npos);
 }
 
-TEST(Labels, LabelAndExpressionErrors) {
-    struct {
-        std::vector<std::string> lines;
-        std::vector<int> errors;
-    } cases[] = {
-        {{"1BAD\tNOP"}, {5}},
-        {{"LOOP\tNOP", "LOOP\tNOP"}, {8}},
-        {{"LONGNAMEOFSIXTEEN1\tNOP", "LONGNAMEOFSIXTEEN2\tNOP"}, {8}},
-        {{"h\tNOP"}, {16}},
-        {{"\t=1"}, {38, 19}},
-        {{"PRINT\tNOP", "\tPRINT 5"}, {17, 19}},
-        {{"\tUNKNOWN"}, {19}},
-        {{"\tDEFB =1"}, {14, 12}},
-        {{"\tDEFW \"AB\""}, {10, 12}},
-        {{"\tDEFW 5 6"}, {13, 12}},
-        {{"\tDEFW #G"}, {24, 12}},
-        {{"\tDEFW 1/0"}, {30}},
-        {{"\tDEFW 300*300"}, {31}},
-        {{"\tDEFW B+1"}, {16, 12}},
-    };
-    for (const auto& c : cases) {
-        auto r = assemble(c.lines);
-        EXPECT_EQ(r.error_codes(), c.errors) << c.lines.back();
+TEST(Labels, ThousandsOfNamesInOneBucketAllResolve) {
+    // 3000 names that share their first two characters, so that they share a
+    // bucket and every lookup leans on the name index, which has to grow
+    // several times on the way (past 512 names, then past 1024 and 2048).
+    // Each line stores the address of a label behind or ahead of it.
+    constexpr int COUNT = 3000;
+    std::vector<std::string> lines;
+    std::string expected;
+    char name[16];
+    for (int i = 0; i < COUNT; ++i) {
+        const int target = (i * 7 + 1) % COUNT;  // every label is a target once
+        std::snprintf(name, sizeof name, "LA%04d", i);
+        std::string line = name;
+        std::snprintf(name, sizeof name, "LA%04d", target);
+        lines.push_back(line + "\tDEFW " + name);
+        const unsigned address = 2u * unsigned(target);
+        expected += std::string{char(address & 0xFF), char(address >> 8)};
     }
-}
-
-TEST(Labels, LabelFollowedByAColonIsNoStatement) {
-    // The label ends before the colon; ':' then starts a word that is no
-    // command (error 38 from the macro lookup, then 19).
-    auto r = assemble({"LOOP:\tNOP"});
-    EXPECT_EQ(r.error_codes(), (std::vector<int>{38, 19}));
+    auto r = assemble(lines);
+    ASSERT_EQ(r.status, 0) << r.text().substr(0, 2000);
+    EXPECT_EQ(r.file("test.bin"), expected);
+    // A second definition of a name far into the table is still found.
+    lines.push_back("LA2999\tNOP");
+    auto again = assemble(lines);
+    EXPECT_EQ(again.error_codes(), std::vector<int>{8});
+    EXPECT_NE(again.text().find("[test:3001] Ошибка (8)"), std::string::npos);
 }
 
 }  // namespace

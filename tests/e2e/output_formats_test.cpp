@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -215,10 +216,32 @@ TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
 }
 
 TEST(OutputFormats, AnOutputThatCannotBeCreatedFailsTheRun) {
-    // A directory stands where the object file would be written.
-    auto r = run({{"test.a80", source({"\tNOP"})}, {"test.bin/keep", ""}});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: ")), std::string::npos) << r.err;
+    // A directory stands where an output would be created: the run fails with
+    // the writer's message, writes none of the outputs after it, and leaves
+    // the directory and what it holds alone.
+    struct {
+        const char* blocked;  // the directory, holding the file "keep"
+        std::vector<std::string> lines;
+        const char* message;  // decoded, before the system's description
+        std::vector<const char*> written;
+        std::vector<const char*> not_written;
+    } blocked[] = {
+        {"test.bin", {"*G", "X\tNOP"}, "Ошибка сохранения объектного кода\a\n: ", {"test.lst"}, {"test.sym"}},
+        {"test.lst", {"*G", "X\tNOP"}, "Ошибка открытия файла листинга \n\a: ", {}, {"test.bin", "test.sym"}},
+        {"test.sym", {"*G", "X\tNOP"}, "Ошибка открытия файла глобальных символов\a: ", {"test.lst", "test.bin"}, {}},
+    };
+    for (const auto& b : blocked) {
+        SCOPED_TRACE(b.blocked);
+        auto r = run({{"test.a80", source(b.lines)}, {std::string(b.blocked) + "/keep", "kept"}});
+        EXPECT_EQ(r.status, 1);
+        const std::string err = e2e::cp866_to_utf8(r.err);
+        const std::size_t at = err.find(b.message);
+        ASSERT_NE(at, std::string::npos) << err;
+        EXPECT_GT(err.size(), at + std::strlen(b.message) + 1) << "no description of the failure: " << err;
+        EXPECT_EQ(r.file(std::string(b.blocked) + "/keep"), "kept");
+        for (const char* file : b.written) EXPECT_TRUE(r.has(file)) << file;
+        for (const char* file : b.not_written) EXPECT_FALSE(r.has(file)) << file;
+    }
 
     // A pipe without a reader is refused rather than waited on; a device that
     // fails the write is reported. Neither is removed: the run did not make it.

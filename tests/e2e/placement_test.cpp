@@ -1,7 +1,8 @@
 // The placement directives ORG, DISP, ENDD, ENT and EQU, end to end: the
 // addresses that labels and bytes get, forced evaluation and its error 23,
-// the start address, the failure rows, and the limits of ORG (64 code
-// blocks, the address space starting afresh after each ORG).
+// the start address, and the limits of ORG (64 code blocks, the address
+// space starting afresh after each ORG). The failures are in
+// testdata/placement_faults*.a80.
 #include <gtest/gtest.h>
 
 
@@ -79,56 +80,6 @@ TEST(Placement, EntSetsTheStartAddress) {
         } else {
             EXPECT_EQ(r.text().find("Старт:"), std::string::npos) << c.what << "\n" << r.text();
         }
-    }
-}
-
-// A failing program: the error codes in the order reported. None of these
-// directives emits a byte; where the failing line must leave the addresses
-// as they were, two probe lines check a value X: "DIFF EQU X-N" and
-// "PROBE EQU 1/DIFF" divide by zero (error 30) exactly when X is N
-// (expressions have no parentheses).
-struct FailureCase {
-    const char* what;
-    Lines lines;
-    std::vector<int> errors;
-};
-
-TEST(Placement, Failures) {
-    const FailureCase cases[] = {
-        // ORG
-        {"ORG with a label defined further down has no effect",
-         {"\tORG #8000", "\tORG LATER", "DIFF\tEQU $-#8000", "PROBE\tEQU 1/DIFF", "LATER\tNOP"}, {23, 30}},
-        {"ORG with a malformed operand", {"\tORG #8000", "\tORG #", "DIFF\tEQU $-#8000", "PROBE\tEQU 1/DIFF"}, {24, 12, 30}},
-        {"ORG with an operator missing", {"\tORG 1 2"}, {13, 12}},
-        {"ORG without an operand", {"\tORG"}, {5, 12}},
-        {"ORG whose computation fails", {"\tORG 1/0"}, {30, 23}},
-        // DISP
-        {"DISP with a label defined further down keeps the offset",
-         {"\tORG #8000", "\tDISP #6000", "\tDISP LATER", "DIFF\tEQU $-#6000", "PROBE\tEQU 1/DIFF", "LATER\tNOP"}, {23, 30}},
-        {"DISP with a malformed operand", {"\tDISP #"}, {24, 12}},
-        {"DISP whose computation fails", {"\tDISP 5*20000"}, {31, 23}},
-        // ENT: in pass 2 only
-        {"ENT with a label defined nowhere", {"\tNOP", "\tENT NOWHERE"}, {9}},
-        {"ENT with a malformed operand: the evaluator's error only", {"\tENT #"}, {24}},
-        {"ENT whose computation fails: the evaluator's error only", {"\tENT 1/0"}, {30}},
-        {"a second ENT", {"\tENT 5", "\tENT 6"}, {27}},
-        // EQU
-        {"EQU without a label", {"\tEQU 5"}, {28}},
-        {"EQU on a line that begins with a blank", {" EQU 5"}, {28}},
-        {"EQU after a label that is not a name", {"1X\tEQU 5"}, {5, 28}},
-        {"EQU with a label defined further down: the label keeps $",
-         {"\tORG #8000", "XX\tEQU LATER", "DIFF\tEQU XX-#8000", "PROBE\tEQU 1/DIFF", "LATER\tNOP"}, {23, 30}},
-        {"EQU with a malformed operand: the evaluator's error only, the label keeps $",
-         {"\tORG #8000", "XX\tEQU #", "DIFF\tEQU XX-#8000", "PROBE\tEQU 1/DIFF"}, {24, 30}},
-        {"EQU whose computation fails: the label keeps $",
-         {"\tORG #8000", "XX\tEQU 1/0", "DIFF\tEQU XX-#8000", "PROBE\tEQU 1/DIFF"}, {30, 30}},
-        {"EQU on a label defined before changes nothing", {"XX\tEQU 5", "XX\tEQU 7", "DIFF\tEQU XX-5", "PROBE\tEQU 1/DIFF"}, {8, 30}},
-    };
-    for (const auto& c : cases) {
-        auto r = e2e::assemble(c.lines);
-        EXPECT_EQ(r.error_codes(), c.errors) << c.what << "\n" << r.text();
-        EXPECT_EQ(r.status, int(c.errors.size())) << c.what;
-        EXPECT_FALSE(r.has("test.bin")) << c.what;
     }
 }
 

@@ -21,10 +21,10 @@ int assemble(const std::vector<std::string>& lines) {
     text += "\r\n";
     text += '\0';
     state = orbasm::AssemblyState{};
-    state.source_texts[0] = text.data();
-    state.source_sizes[0] = text.size();
-    state.file_names[0] = "test";
-    state.root_loaded = 1;
+    state.sources.source_texts[0] = text.data();
+    state.sources.source_sizes[0] = text.size();
+    state.sources.file_names[0] = "test";
+    state.sources.root_loaded = 1;
     orbasm::init_assembly();
     if (orbasm::run_first_pass() == 0) orbasm::run_second_pass();
     return state.error_count;

@@ -35,7 +35,7 @@ TEST(Diagnostics, EchoNeverLeavesTheText) {
 TEST(Diagnostics, EchoPastTheLineEndsAtTheText) {
     unit::start_text("\tNOP");
     // A cursor beyond the line's CR echoes the bytes in between, within the text.
-    state.source_cursor = state.source_texts[0] + state.source_sizes[0] - 1;
+    state.source_cursor = state.sources.source_texts[0] + state.sources.source_sizes[0] - 1;
     testing::internal::CaptureStdout();
     report_error(ERROR_BAD_OPERAND);
     const std::string out = captured();

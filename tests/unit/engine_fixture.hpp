@@ -19,16 +19,16 @@ inline void start_text(const std::string& text, std::uint8_t pass = 2) {
     std::string full = text + "\r\n";
     auto buffer = std::make_unique<char[]>(full.size() + 1);
     std::memcpy(buffer.get(), full.c_str(), full.size() + 1);
-    state.source_texts[0] = buffer.get();
-    state.source_sizes[0] = full.size() + 1;
-    state.source_storage[0] = std::move(buffer);
-    state.file_names[0] = "t";
+    state.sources.source_texts[0] = buffer.get();
+    state.sources.source_sizes[0] = full.size() + 1;
+    state.sources.source_storage[0] = std::move(buffer);
+    state.sources.file_names[0] = "t";
     reset_pass_state();
     state.pass_number = pass;
     state.line_start = state.source_cursor;
 }
 
 // The offset of the cursor from the start of the text.
-inline long cursor_offset() { return orbasm::state.source_cursor - orbasm::state.source_texts[0]; }
+inline long cursor_offset() { return orbasm::state.source_cursor - orbasm::state.sources.source_texts[0]; }
 
 }  // namespace unit

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "engine_fixture.hpp"
+#include "platform/console.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace {
@@ -30,9 +33,28 @@ Lookup lookup(const char* name, std::uint8_t define, std::uint16_t value, Symbol
     return l;
 }
 
+// Captures what the lookups in between report on standard output.
+struct Reports {
+    Reports() { testing::internal::CaptureStdout(); }
+    // The report lines "[t:line] ... (code): message", by code, in order, and
+    // the whole text; ends the capture.
+    std::vector<int> codes() {
+        platform::console_flush();
+        text = testing::internal::GetCapturedStdout();
+        std::vector<int> out;
+        for (std::size_t at = text.find("\n[t:"); at != std::string::npos; at = text.find("\n[t:", at + 1)) {
+            const std::size_t open = text.find('(', at);
+            if (open == std::string::npos) break;
+            out.push_back(std::stoi(text.substr(open + 1)));
+        }
+        return out;
+    }
+    std::string text;
+};
+
 int bucket_of(const SymbolRecord* wanted) {
     for (int b = 0; b < SYMBOL_BUCKETS; ++b)
-        for (SymbolRecord* r = state.symbol_buckets[b]; r; r = r->next)
+        for (SymbolRecord* r = state.symbols.buckets[b]; r; r = r->next)
             if (r == wanted) return b;
     return -1;
 }
@@ -53,10 +75,12 @@ TEST_F(SymbolTable, DefinesAndResolvesNamesCaseSensitively) {
 }
 
 TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
+    Reports reports;
     EXPECT_EQ(lookup("ABCDEFGHIJKLMNOPQ1", 1, 1).status, LOOKUP_OK);
     auto again = lookup("ABCDEFGHIJKLMNOPQ2", 1, 2);
     EXPECT_EQ(again.status, LOOKUP_FAILED);
-    EXPECT_EQ(state.error_count, 1);  // error 8: the same name
+    EXPECT_EQ(reports.codes(), std::vector<int>{8});  // the same name
+    EXPECT_EQ(state.error_count, 1);
     auto ref = lookup("ABCDEFGHIJKLMNOPXYZ,", 0, 0);
     EXPECT_EQ(ref.status, LOOKUP_OK);
     EXPECT_EQ(ref.value, 1);
@@ -131,16 +155,19 @@ TEST_F(SymbolTable, SpecialOperandsAndErrors) {
         const char* text;
         std::uint8_t define;
         SymbolKind kind;
+        int code;
     } failing[] = {
-        {"1ABC", 1, SYMBOL_LABEL},   // 5
-        {"=3", 0, SYMBOL_LABEL},     // 14
-        {"h", 1, SYMBOL_LABEL},      // 16
-        {"R,", 0, SYMBOL_LABEL},     // 16
-        {"1AB", 0, SYMBOL_MACRO},    // 38
-        {"$", 1, SYMBOL_LABEL},      // 5: '$' is no label
+        {"1ABC", 1, SYMBOL_LABEL, 5},
+        {"=3", 0, SYMBOL_LABEL, 14},
+        {"h", 1, SYMBOL_LABEL, 16},
+        {"R,", 0, SYMBOL_LABEL, 16},
+        {"1AB", 0, SYMBOL_MACRO, 38},
+        {"$", 1, SYMBOL_LABEL, 5},  // '$' is no label
     };
     for (const auto& f : failing) {
+        Reports reports;
         auto l = lookup(f.text, f.define, 0, f.kind);
+        EXPECT_EQ(reports.codes(), std::vector<int>{f.code}) << f.text;
         EXPECT_EQ(l.status, LOOKUP_FAILED) << f.text;
         EXPECT_EQ(l.consumed, 0) << f.text;
     }
@@ -149,23 +176,28 @@ TEST_F(SymbolTable, SpecialOperandsAndErrors) {
 }
 
 TEST_F(SymbolTable, MacroParametersInsideAnExpansion) {
-    state.in_macro = 1;
-    state.macro_params[2] = 77;
-    state.macro_param_set[2] = 1;
+    state.macros.in_macro = 1;
+    state.macros.macro_params[2] = 77;
+    state.macros.macro_param_set[2] = 1;
     auto given = lookup("=2", 0, 0);
     EXPECT_EQ(given.status, LOOKUP_OK);
     EXPECT_EQ(given.value, 77);
     EXPECT_EQ(given.consumed, 2);
-    EXPECT_EQ(lookup("=3", 0, 0).status, LOOKUP_FAILED);  // 37, with the digit
-    EXPECT_EQ(lookup("=X", 0, 0).status, LOOKUP_FAILED);  // 15
+    Reports reports;
+    EXPECT_EQ(lookup("=3", 0, 0).status, LOOKUP_FAILED);
+    EXPECT_EQ(lookup("=X", 0, 0).status, LOOKUP_FAILED);
+    EXPECT_EQ(reports.codes(), (std::vector<int>{37, 15}));
+    EXPECT_NE(reports.text.find("(37): =3 - "), std::string::npos) << reports.text;  // the digit of the parameter
     EXPECT_EQ(state.error_count, 2);
 }
 
 TEST_F(SymbolTable, AMacroCallOfALabelIsRefused) {
     lookup("PRINT", 1, 5);
+    Reports reports;
     auto call = lookup("PRINT", 0, 0, SYMBOL_MACRO);
     EXPECT_EQ(call.status, LOOKUP_FAILED);
-    EXPECT_EQ(state.error_count, 1);  // 17
+    EXPECT_EQ(reports.codes(), std::vector<int>{17});
+    EXPECT_EQ(state.error_count, 1);
     EXPECT_EQ(lookup("UNKNOWN", 0, 0, SYMBOL_MACRO).status, LOOKUP_UNDEFINED);
 }
 

@@ -1,0 +1,199 @@
+// Places orbasm's reports on the files and lines of a run's sources.
+//
+// A report names its file by the display name only, so each one is matched
+// against the display names of the run's sources. Lines of a macro
+// expansion are numbered from 34464 and carry the name of the file that holds
+// the call; such a report is placed on the body line of the macro that it
+// echoes.
+'use strict';
+
+const { MARKER } = require('./report');
+
+const MACRO_FIRST_LINE = 34464;
+// Reported at the end of the text when a macro definition has no ENDM.
+const ERROR_MACRO_WITHOUT_ENDM = 35;
+
+function utf8(binary) {
+  return Buffer.from(binary, 'latin1').toString('utf8');
+}
+
+function isNameChar(c) {
+  return /[A-Za-z0-9$_#]/.test(c);
+}
+
+// The command word of a line (after a column-1 label and blanks), upper case.
+function commandWord(line) {
+  let i = 0;
+  if (line.length > 0 && line[0] !== ' ' && line[0] !== '\t') {
+    while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;
+  }
+  while (line[i] === ' ' || line[i] === '\t') i++;
+  const m = /^[A-Za-z]+/.exec(line.slice(i));
+  return m && (i + m[0].length >= line.length || line.charCodeAt(i + m[0].length) <= 0x20 || line[i + m[0].length] === ';')
+    ? m[0].toUpperCase() : '';
+}
+
+// Every macro definition of the sources: { file, name, firstLine (0-based), count }.
+function findMacros(files) {
+  const macros = [];
+  for (const file of files) {
+    const lines = file.lines;
+    for (let i = 0; i < lines.length; i++) {
+      if (!/^[A-Za-z_]/.test(lines[i]) || commandWord(lines[i]) !== 'MAC') continue;
+      let end = i + 1;
+      while (end < lines.length && !(/^[ \t]/.test(lines[end]) && commandWord(lines[end]) === 'ENDM')) end++;
+      const name = /^[^\s;]*/.exec(lines[i])[0];
+      macros.push({ file, name, firstLine: i + 1, count: end - i });
+      i = end;
+    }
+  }
+  return macros;
+}
+
+// Where the marker stands in the echo of a source line: the byte offset at
+// which removing it gives the line back, or the first marker.
+function markerOffset(echo, sourceLine) {
+  if (echo === null) return -1;
+  const marker = String.fromCharCode(MARKER);
+  let first = -1;
+  for (let at = echo.indexOf(marker); at >= 0; at = echo.indexOf(marker, at + 1)) {
+    if (first < 0) first = at;
+    if (sourceLine !== undefined && echo.slice(0, at) + echo.slice(at + 1) === sourceLine) return at;
+  }
+  return first;
+}
+
+function echoMatches(echo, sourceLine) {
+  if (echo === null || sourceLine === undefined) return false;
+  const marker = String.fromCharCode(MARKER);
+  for (let at = echo.indexOf(marker); at >= 0; at = echo.indexOf(marker, at + 1)) {
+    if (echo.slice(0, at) + echo.slice(at + 1) === sourceLine) return true;
+  }
+  return false;
+}
+
+// The columns (UTF-16, as an editor counts them) of a range on a line.
+function rangeOn(sourceLine, markerAt) {
+  if (sourceLine === undefined) return { startColumn: 0, endColumn: 0 };
+  const endColumn = utf8(sourceLine).length;
+  let startColumn = markerAt >= 0 ? utf8(sourceLine.slice(0, markerAt)).length : 0;
+  if (startColumn >= endColumn) startColumn = utf8(sourceLine).search(/\S|$/);
+  if (startColumn >= endColumn) startColumn = 0;
+  return { startColumn, endColumn };
+}
+
+// A report's place: { file, line (0-based), macro } or null.
+function placeReport(report, files, macros) {
+  const named = files.filter((f) => f.display === report.name && f.path);
+  if (report.line >= MACRO_FIRST_LINE) {
+    const k = report.line - MACRO_FIRST_LINE;
+    const fits = macros.filter((m) => k < m.count);
+    const echoed = fits.filter((m) => echoMatches(report.echo, m.file.lines[m.firstLine + k]));
+    const macro = echoed[0] || fits[0];
+    if (macro) return { file: macro.file, line: macro.firstLine + k, macro };
+    return named[0] ? { file: named[0], line: 0, macro: null } : null;
+  }
+  const line = report.line - 1;
+  const best = named.find((f) => echoMatches(report.echo, f.lines[line]))
+    || named.find((f) => line < f.lines.length) || named[0];
+  if (!best) return null;
+  // A macro without ENDM is reported at the end of the text, after the last
+  // line: it is shown on the MAC line that is left open.
+  if (report.code === ERROR_MACRO_WITHOUT_ENDM) {
+    const open = macros.find((m) => m.file === best && m.firstLine + m.count - 1 >= best.lines.length);
+    if (open) return { file: best, line: open.firstLine - 1, macro: null };
+  }
+  return { file: best, line: Math.max(0, Math.min(line, best.lines.length - 1)), macro: null };
+}
+
+// The names used in the statement part of the lines (not in column 1,
+// comments, strings or control lines), by their first 16 characters (only
+// those count in a name): one pass over the sources for all the names.
+function indexReferences(files) {
+  const index = new Map();
+  for (const file of files) {
+    file.lines.forEach((line, lineIndex) => {
+      if (line.startsWith('*') || line.startsWith(';')) return;
+      let i = 0;
+      if (line.length > 0 && line[0] !== ' ' && line[0] !== '\t') while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;
+      const defm = commandWord(line) === 'DEFM';
+      let inString = false;
+      while (i < line.length) {
+        const c = line[i];
+        if (inString) { if (c === '"') inString = false; i++; continue; }
+        if (c === ';') break;
+        if (c === '"') {
+          if (defm) { inString = true; i++; continue; }
+          i += line[i + 2] === '"' ? 3 : 1;
+          continue;
+        }
+        if (/[A-Za-z_]/.test(c) && (i === 0 || !isNameChar(line[i - 1]))) {
+          let end = i;
+          while (end < line.length && isNameChar(line[end])) end++;
+          const key = line.slice(i, Math.min(end, i + 16));
+          if (!index.has(key)) index.set(key, []);
+          index.get(key).push({ file, line: lineIndex, startColumn: utf8(line.slice(0, i)).length, endColumn: utf8(line.slice(0, end)).length });
+          i = end;
+          continue;
+        }
+        i++;
+      }
+    });
+  }
+  return index;
+}
+
+// Labels defined in column 1 with exactly this name.
+function findDefinitions(files, name) {
+  const found = [];
+  for (const file of files) {
+    file.lines.forEach((line, index) => {
+      const m = /^[^\s;*]+/.exec(line);
+      if (m && m[0] === name) found.push({ file, line: index, startColumn: 0, endColumn: utf8(name).length });
+    });
+  }
+  return found;
+}
+
+// The diagnostics of one run: [{ path, line, startColumn, endColumn, severity, code, message }]
+// with 0-based lines. stderrText (decoded) is added to a fatal error's message.
+// A report whose file is not among the sources is put on the root file's first
+// line with its own [name:line].
+function locateDiagnostics(parsed, files, stderrText = '') {
+  const macros = findMacros(files);
+  const root = files[0];
+  const diagnostics = [];
+  for (const report of parsed.reports) {
+    const place = placeReport(report, files, macros);
+    let message = report.message;
+    if (place && place.macro) message += ` (macro ${utf8(place.macro.name)}, called in ${utf8(report.name)})`;
+    if (report.fatal) {
+      message += ' (assembly stopped)';
+      if (stderrText.trim() !== '') message += ': ' + stderrText.trim();
+    }
+    if (!place) {
+      diagnostics.push({ path: root && root.path, line: 0, startColumn: 0, endColumn: 0, severity: 'error', code: report.code,
+        message: `[${utf8(report.name)}:${report.line}] ${message}` });
+      continue;
+    }
+    const sourceLine = place.file.lines[place.line];
+    const range = rangeOn(sourceLine, markerOffset(report.echo, sourceLine));
+    diagnostics.push({ path: place.file.path, line: place.line, ...range, severity: 'error', code: report.code, message });
+  }
+  const references = parsed.undefinedNames.length > 0 ? indexReferences(files) : new Map();
+  for (const name of parsed.undefinedNames) {
+    for (const ref of references.get(name.slice(0, 16)) || []) {
+      diagnostics.push({ path: ref.file.path, line: ref.line, startColumn: ref.startColumn, endColumn: ref.endColumn,
+        severity: 'warning', code: undefined, message: `${name}: *СИМВОЛ НЕОПРЕДЕЛЁН*` });
+    }
+  }
+  for (const name of parsed.registerNames) {
+    for (const def of findDefinitions(files, name)) {
+      diagnostics.push({ path: def.file.path, line: def.line, startColumn: def.startColumn, endColumn: def.endColumn,
+        severity: 'warning', code: undefined, message: `${name}: *ИМЯ МЕТКИ СОВПАДАЕТ С ИМЕНЕМ РЕГИСТРА ИЛИ ФЛАГА*` });
+    }
+  }
+  return diagnostics;
+}
+
+module.exports = { locateDiagnostics, findMacros, MACRO_FIRST_LINE };

@@ -1,0 +1,38 @@
+// The extension packages into a .vsix without a network, with what it needs
+// at run time and nothing of its tests.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { spawnSync } = require('node:child_process');
+
+const ROOT = path.join(__dirname, '..');
+const VSCE = path.join(ROOT, 'node_modules', '@vscode', 'vsce', 'vsce');
+const OPTIONS = ['--no-dependencies', '--allow-missing-repository', '--skip-license'];
+
+function vsce(args) {
+  const run = spawnSync(process.execPath, [VSCE, ...args], { cwd: ROOT, encoding: 'utf8' });
+  assert.strictEqual(run.status, 0, run.stdout + run.stderr);
+  return run.stdout;
+}
+
+test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
+  const files = vsce(['ls', ...OPTIONS.slice(0, 1)]).split('\n').filter(Boolean).sort();
+  assert.deepStrictEqual(files, [
+    'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/extension.js',
+    'src/locate.js', 'src/report.js', 'src/run.js', 'src/sources.js', 'syntaxes/a80.tmLanguage.json',
+  ]);
+  // Every file that the manifest names is packaged.
+  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+  const named = [manifest.main, ...manifest.contributes.grammars.map((g) => g.path),
+    ...manifest.contributes.languages.map((l) => l.configuration)].map((p) => path.normalize(p));
+  for (const p of named) assert.ok(files.includes(p), p);
+
+  const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-vsix-')), 'orbasm.vsix');
+  vsce(['package', ...OPTIONS, '--out', out]);
+  const bytes = fs.readFileSync(out);
+  assert.strictEqual(bytes.subarray(0, 2).toString('latin1'), 'PK');
+  assert.ok(bytes.includes(Buffer.from('extension/syntaxes/a80.tmLanguage.json')));
+});

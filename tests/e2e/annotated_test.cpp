@@ -1,0 +1,385 @@
+// Annotated sources: every tests/e2e/testdata/*.a80 is assembled, and each
+// of its lines is checked against what its comment says it must give. A new
+// case is a new line in one of those files. Each file is assembled twice,
+// with the same expectations: as written, and with the annotations cut off,
+// so that a line is tried both before a comment and ending at its line end
+// (a file of pass 1 faults once more, with probes, see below).
+//
+// How a line is annotated. The annotation is the text after the last ";" of
+// the line, when it reads as one of:
+//   DD 7E 05            the bytes the line assembles to
+//   ERROR 4,3           the error codes reported for the line, in order
+//   ERROR 13,12 C3      the errors, and the bytes the line still emits
+// A byte written "??" may have any value (a byte kept only for the line's
+// size). A line with no annotation (no comment, or a comment that is none of
+// these) must give no byte and no error report. A line with a comment of its
+// own that must give something carries the annotation as a second comment:
+// "\tRET ;back\t; C9". Comment lines that start in column 1 are free text, and
+// ";!" lines there are options for the whole file.
+//
+// How a line is checked. Error reports are matched to lines by the
+// "[file:line]" they print; a report for a line without an ERROR annotation
+// fails the test, and so does an ERROR annotation without its reports. The
+// exit status must be the number of errors, and a run with errors must
+// write no object file. Pass 1 ends the run when it reports errors, so a
+// file either passes pass 1 cleanly or never reaches pass 2, and its name
+// says which, so that every error is pinned to its pass:
+//   NAME_pass1.a80      every error is reported in pass 1, and pass 2 must
+//                       not run. No line is listed then, so the bytes are
+//                       only counted: the code block that the run reports
+//                       must hold as many bytes as the annotations of the
+//                       lines after the last ORG name, and a third run puts
+//                       probe lines around every annotated line that check
+//                       its own count (see the end of the test). A file can
+//                       probe a value of its own the same way: "D1 EQU X-N"
+//                       and "P1 EQU 1/D1 ; ERROR 30" divide by zero exactly
+//                       when X is N.
+//   any other NAME.a80  pass 1 must report nothing and pass 2 runs: the code
+//                       column of every line's listing line (its first four
+//                       bytes, and the mark for more) must show the annotated
+//                       bytes.
+// ";! object": the object file NAME.bin must also hold every annotated byte
+// of the file, in order (for files with one ORG or none, in the binary format).
+//
+// Addresses and setup. A file is assembled from address 0 unless it places
+// itself with ORG; lines whose bytes depend on where they lie (JR, DJNZ,
+// labels) aim at "$" or at labels of the same file, defined before or after.
+// ORG, DISP and the EQU lines that give targets are ordinary lines of the
+// file, without annotations. Lines of macro expansions are not keyed by a
+// line of their own, so macros and conditional blocks keep their own tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+struct Expectation {
+    std::string bytes;        // "DD 7E 05", "" for none
+    std::vector<int> errors;  // in the order reported
+};
+
+// A byte: two hexadecimal digits, or "??" for a byte whose value does not
+// matter (emitted only to keep the line's size, as after a failed computation).
+bool is_hex_pair(const std::string& token) {
+    if (token == "??") return true;
+    return token.size() == 2 && std::isxdigit(static_cast<unsigned char>(token[0])) &&
+           std::isxdigit(static_cast<unsigned char>(token[1]));
+}
+
+// Bytes as written in an annotation against bytes as shown: "??" matches any pair.
+bool same_bytes(const std::string& shown, const std::string& annotated) {
+    if (shown.size() != annotated.size()) return false;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (annotated[i] != '?' && annotated[i] != shown[i]) return false;
+    return true;
+}
+
+// Whether the statement of the line is ORG (after a label, if any).
+bool is_org_line(const std::string& line) {
+    std::size_t at = 0;
+    while (at < line.size() && line[at] != ' ' && line[at] != '\t') ++at;  // the label
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (line.size() < at + 3) return false;
+    std::string word = line.substr(at, 3);
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return word == "ORG" && (line.size() == at + 3 || static_cast<unsigned char>(line[at + 3]) <= ' ');
+}
+
+std::vector<std::string> tokens(const std::string& text) {
+    std::istringstream in(text);
+    std::vector<std::string> out;
+    for (std::string t; in >> t;) out.push_back(t);
+    return out;
+}
+
+// The annotation of one source line; false when its last comment is no
+// annotation. A comment that begins with ERROR but does not read as one is
+// a mistake in the file and fails the test.
+bool parse_annotation(const std::string& line, Expectation& expected, std::string& mistake) {
+    const std::size_t semicolon = line.rfind(';');
+    if (semicolon == std::string::npos) return false;
+    std::vector<std::string> words = tokens(line.substr(semicolon + 1));
+    if (words.empty()) return false;
+    std::size_t first_byte = 0;
+    if (words[0] == "ERROR") {
+        if (words.size() < 2) {
+            mistake = "ERROR without codes";
+            return false;
+        }
+        std::string list = words[1];
+        std::replace(list.begin(), list.end(), ',', ' ');
+        for (const auto& code : tokens(list)) {
+            if (code.find_first_not_of("0123456789") != std::string::npos || code.size() > 2) {
+                mistake = "ERROR with a code that is no number: " + code;
+                return false;
+            }
+            expected.errors.push_back(std::stoi(code));
+        }
+        first_byte = 2;
+    }
+    for (std::size_t i = first_byte; i < words.size(); ++i) {
+        if (!is_hex_pair(words[i])) {
+            if (expected.errors.empty()) return false;  // a plain comment
+            mistake = "ERROR followed by something other than bytes: " + words[i];
+            return false;
+        }
+        std::string pair = words[i];
+        for (char& c : pair) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        expected.bytes += (expected.bytes.empty() ? "" : " ") + pair;
+    }
+    return true;
+}
+
+std::size_t byte_count(const std::string& bytes) { return (bytes.size() + 1) / 3; }
+
+// The source lines of a file, split at CR LF, CR or LF.
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' || text[i] == '\n') {
+            lines.push_back(line);
+            line.clear();
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else {
+            line += text[i];
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The error codes reported for each line of the file with this display
+// name ("[name:line] Ошибка (code): "), and the reports for other files.
+std::map<int, std::vector<int>> reported_errors(const std::string& out, const std::string& name,
+                                                std::vector<std::string>& elsewhere) {
+    std::map<int, std::vector<int>> by_line;
+    const std::string marker = "] Ошибка (";
+    for (std::size_t at = out.find(marker); at != std::string::npos; at = out.find(marker, at + 1)) {
+        const std::size_t open = out.rfind("\n[", at);
+        const std::size_t close = out.find("): ", at);
+        if (open == std::string::npos || close == std::string::npos) continue;
+        const std::string where = out.substr(open + 2, at - open - 2);
+        const std::size_t colon = where.rfind(':');
+        const int code = std::stoi(out.substr(at + marker.size(), close - at - marker.size()));
+        if (colon == std::string::npos || where.substr(0, colon) != name) {
+            elsewhere.push_back(where + " error " + std::to_string(code));
+            continue;
+        }
+        by_line[std::stoi(where.substr(colon + 1))].push_back(code);
+    }
+    return by_line;
+}
+
+// The code column of every listing line of file 0, by line number: the
+// bytes as "3E 05", and "+" after them when the line produced more than four.
+std::map<int, std::string> listed_code(const std::string& listing) {
+    std::map<int, std::string> by_line;
+    std::istringstream lines(listing);
+    const std::string bar = "│", more = "╡";
+    for (std::string line; std::getline(lines, line);) {
+        // address (5), "│", eight characters of code, "│" or "╡", "00:", the number, a tab
+        if (line.size() < 5 + bar.size() + 8 + bar.size() + 4 || line.compare(5, bar.size(), bar) != 0) continue;
+        const std::size_t code_at = 5 + bar.size();
+        const std::size_t mark_at = code_at + 8;
+        const bool longer = line.compare(mark_at, more.size(), more) == 0;
+        if (!longer && line.compare(mark_at, bar.size(), bar) != 0) continue;
+        const std::size_t file_at = mark_at + bar.size();
+        if (line.compare(file_at, 3, "00:") != 0) continue;
+        const std::size_t tab = line.find('\t', file_at);
+        if (tab == std::string::npos) continue;
+        const std::string number = line.substr(file_at + 3, tab - file_at - 3);
+        if (number.empty() || number.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string out;
+        const std::string code = line.substr(code_at, 8);
+        for (std::size_t i = 0; i < 8 && code[i] != ' '; i += 2) out += (out.empty() ? "" : " ") + code.substr(i, 2);
+        if (longer) out += " +";
+        by_line[std::stoi(number)] = out;
+    }
+    return by_line;
+}
+
+// What the listing shows for the annotated bytes: at most four, then "+".
+std::string as_listed(const std::string& bytes) {
+    if (byte_count(bytes) <= 4) return bytes;
+    return bytes.substr(0, 11) + " +";
+}
+
+std::vector<std::string> annotated_files() {
+    std::vector<std::string> names;
+    const fs::path dir = fs::path(PROJECT_SOURCE_DIR) / "tests/e2e/testdata";
+    if (fs::is_directory(dir))
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".a80") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// What one annotated file expects, read from its annotations.
+struct FileExpectations {
+    std::string name;                    // without ".a80"
+    std::vector<std::string> lines;      // the source lines, without line ends
+    std::map<int, Expectation> expected;  // by line number, from 1
+    bool pass1_only = false;
+    bool check_object = false;
+    std::size_t block_bytes = 0;  // annotated bytes after the last ORG
+    std::string all_bytes;       // every annotated byte, in order
+};
+
+// Assembles source as NAME.a80 and checks it against the expectations.
+void check_run(const FileExpectations& f, const std::string& source) {
+    const std::string& name = f.name;
+    const auto r = e2e::run({{name + ".a80", source}}, {name + ".a80"});
+    const std::string out = r.text();
+    const bool second_pass = out.find("Проход:02") != std::string::npos;
+    ASSERT_EQ(second_pass, !f.pass1_only) << (f.pass1_only ? "pass 2 ran in a _pass1 file\n" : "pass 1 reported errors\n")
+                                          << out;
+
+    std::vector<std::string> elsewhere;
+    const auto reported = reported_errors(out, name, elsewhere);
+    EXPECT_TRUE(elsewhere.empty()) << "reports for other files: " << ::testing::PrintToString(elsewhere);
+    std::size_t error_total = 0;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const auto e = f.expected.find(number);
+        const auto got = reported.find(number);
+        const std::vector<int> want = e == f.expected.end() ? std::vector<int>{} : e->second.errors;
+        const std::vector<int> have = got == reported.end() ? std::vector<int>{} : got->second;
+        error_total += want.size();
+        EXPECT_EQ(have, want) << name << ".a80:" << number << ": " << f.lines[i];
+    }
+    for (const auto& [number, codes] : reported)
+        EXPECT_LE(std::size_t(number), f.lines.size()) << "a report for line " << number << " past the end";
+    EXPECT_EQ(r.status, int(std::min<std::size_t>(error_total, 255))) << out;
+    if (error_total > 0) {
+        EXPECT_FALSE(r.has(name + ".bin")) << "an object file after errors";
+    }
+
+    if (f.pass1_only) {
+        // The block report: the last ORG address and the last address counted.
+        const std::string listing = r.listing(name);
+        const std::string first_tag = "Начальный адрес:", last_tag = "Конечный адрес:";
+        const std::size_t first_at = listing.find(first_tag), last_at = listing.find(last_tag);
+        ASSERT_TRUE(first_at != std::string::npos && last_at != std::string::npos) << listing;
+        const unsigned long first = std::strtoul(listing.c_str() + first_at + first_tag.size(), nullptr, 10);
+        const unsigned long last = std::strtoul(listing.c_str() + last_at + last_tag.size(), nullptr, 10);
+        const std::size_t counted = std::uint32_t(last + 1 - first);
+        EXPECT_EQ(counted, f.block_bytes) << "bytes counted in pass 1\n" << listing;
+        return;
+    }
+    const auto listed = listed_code(r.listing(name));
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const auto e = f.expected.find(number);
+        const auto got = listed.find(number);
+        const std::string want = e == f.expected.end() ? "" : as_listed(e->second.bytes);
+        const std::string shown = got == listed.end() ? "<not listed>" : got->second;
+        EXPECT_TRUE(same_bytes(shown, want)) << name << ".a80:" << number << ": " << f.lines[i] << "\n  listed: " << shown
+                                             << "\n  annotated: " << want;
+    }
+    if (f.check_object) {
+        const std::string object = e2e::hex(r.file(name + ".bin"));
+        EXPECT_TRUE(same_bytes(object, f.all_bytes)) << "the object file\n  written: " << object
+                                                     << "\n  annotated: " << f.all_bytes;
+    }
+}
+
+class Annotated : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
+    FileExpectations f;
+    f.name = GetParam();
+    const std::string text = read_file(fs::path(PROJECT_SOURCE_DIR) / "tests/e2e/testdata" / (f.name + ".a80"));
+    ASSERT_FALSE(text.empty());
+    f.lines = split_lines(text);
+    f.pass1_only = f.name.size() > 6 && f.name.compare(f.name.size() - 6, 6, "_pass1") == 0;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const int number = int(i) + 1;
+        const std::string& line = f.lines[i];
+        if (line.rfind(";! object", 0) == 0) f.check_object = true;
+        if (is_org_line(line)) f.block_bytes = 0;  // the block report counts from the last ORG
+        Expectation e;
+        std::string mistake;
+        if (!line.empty() && line[0] != ';' && parse_annotation(line, e, mistake)) {
+            f.block_bytes += byte_count(e.bytes);
+            if (!e.bytes.empty()) f.all_bytes += (f.all_bytes.empty() ? "" : " ") + e.bytes;
+            f.expected[number] = e;
+        }
+        EXPECT_TRUE(mistake.empty()) << f.name << ".a80:" << number << ": " << mistake;
+    }
+
+    // As written, each annotated line ends in its annotation. Without the
+    // annotations each ends at its line end (or in its own comment), as the
+    // same line does in a source without them: both must give the same.
+    std::string plain;
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        std::string line = f.lines[i];
+        if (f.expected.count(int(i) + 1)) {
+            line.resize(line.rfind(';'));
+            if (!line.empty() && line.back() == '\t') line.pop_back();
+        }
+        plain += line + "\r\n";
+    }
+    {
+        SCOPED_TRACE("as written");
+        check_run(f, text);
+    }
+    {
+        SCOPED_TRACE("without the annotations");
+        check_run(f, plain);
+    }
+    if (!f.pass1_only) return;
+
+    // Pass 1 lists no line, so the count of each line is checked by probes
+    // around it: "ZZSn EQU $" before, "ZZDn EQU $-ZZSn-N" and "ZZPn EQU 1/ZZDn"
+    // after, which divides by zero (error 30) exactly when line n counted the
+    // N bytes of its annotation.
+    FileExpectations probed = f;
+    probed.lines.clear();
+    probed.expected.clear();
+    std::string source;
+    auto add = [&](const std::string& line, const Expectation* e) {
+        probed.lines.push_back(line);
+        if (e != nullptr) probed.expected[int(probed.lines.size())] = *e;
+        source += line + "\r\n";
+    };
+    const Expectation divides_by_zero{"", {30}};
+    for (std::size_t i = 0; i < f.lines.size(); ++i) {
+        const auto e = f.expected.find(int(i) + 1);
+        if (e == f.expected.end()) {
+            add(f.lines[i], nullptr);
+            continue;
+        }
+        const std::string n = std::to_string(i + 1);
+        add("ZZS" + n + "\tEQU $", nullptr);
+        add(f.lines[i], &e->second);
+        add("ZZD" + n + "\tEQU $-ZZS" + n + "-" + std::to_string(byte_count(e->second.bytes)), nullptr);
+        add("ZZP" + n + "\tEQU 1/ZZD" + n, &divides_by_zero);
+    }
+    SCOPED_TRACE("with the count of every annotated line probed");
+    check_run(probed, source);
+}
+
+INSTANTIATE_TEST_SUITE_P(TestData, Annotated, ::testing::ValuesIn(annotated_files()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
