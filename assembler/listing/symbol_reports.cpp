@@ -57,11 +57,11 @@ constexpr std::size_t REPORT_LINE_SIZE = 7 + 1 + 2 + NAME_TAIL_SIZE + 6 + 1 + 5 
 }  // namespace
 
 void report_symbol_table() {
-    platform::TextStream& listing = state.listing_file;
-    listing.write(TEXT_SYMBOL_TABLE_HEADING.view());
-    for_each_symbol([&listing](int bucket, SymbolRecord& record) {
+    state.listing_file.write(TEXT_SYMBOL_TABLE_HEADING.view());
+    for_each_symbol([](int bucket, SymbolRecord& record) {
         const std::uint8_t kind = record.kind & SYMBOL_KIND_MASK;
         if (kind == SYMBOL_UNDEFINED) return;
+        platform::TextStream& listing = state.listing_file;
         // The line is built in the stream's buffer: the table has a line for
         // every label of the source.
         char* const start = listing.reserve(REPORT_LINE_SIZE);
@@ -114,7 +114,7 @@ void report_symbol_table() {
             platform::console_text(TEXT_UNKNOWN_TYPE_CONSOLE.view());
         }
     });
-    listing.put('\n');
+    state.listing_file.put('\n');
 }
 
 void check_register_name(char first, char second) {
