@@ -78,10 +78,12 @@ floor() {
     measure "$1.floor.log" "$TOOLS/floor" "$1" "$1.floor" "$listing_bytes"
 }
 
-# rounds SOURCE COUNT RESULTS: a first assembly that gives the listing size,
-# then COUNT rounds of orbasm and the floor in turn; RESULTS gets one line
-# "orbasm_time orbasm_peak orbasm_cpu floor_time floor_peak floor_cpu" per
-# round. With VERBOSE=1 each round is printed.
+# rounds SOURCE COUNT RESULTS [WITH_BASELINE]: a first assembly that gives
+# the listing size, then COUNT rounds of orbasm and the floor in turn (and
+# the baseline after them when WITH_BASELINE is 1); RESULTS gets one line
+# "orbasm_time orbasm_peak orbasm_cpu floor_time floor_peak floor_cpu
+# [baseline_time baseline_peak baseline_cpu]" per round. With VERBOSE=1
+# each round is printed.
 rounds() {
     assemble "$1"
     listing_bytes=$(wc -c <"${1%.a80}.lst" | tr -d ' ')
@@ -91,10 +93,18 @@ rounds() {
         assemble "$1"
         a="$time $peak $cpu"
         floor "$1"
-        echo "$a $time $peak $cpu" >>"$3"
+        a="$a $time $peak $cpu"
+        if [ "${4:-0}" = 1 ]; then
+            rm -f "${1%.a80}.lst" "${1%.a80}.bin"
+            measure "$1.baseline.log" "$BASELINE" "$1"
+            a="$a $time $peak $cpu"
+        fi
+        echo "$a" >>"$3"
         if [ "${VERBOSE:-0}" = 1 ]; then
-            awk -v round="$round" '{ printf "round %d: orbasm %.3f s (cpu %.3f)  floor %.3f s (cpu %.3f)\n", round, $1, $3, $4, $6 }' "$3" |
-                tail -n 1
+            awk -v round="$round" '{
+                printf "round %d: orbasm %.3f s (cpu %.3f)  floor %.3f s (cpu %.3f)", round, $1, $3, $4, $6
+                if (NF > 6) printf "  baseline %.3f s (cpu %.3f)", $7, $9
+                printf "\n" }' "$3" | tail -n 1
         fi
         round=$((round + 1))
     done
@@ -117,8 +127,8 @@ lines=$(wc -l <"$source" | tr -d ' ')
 bytes=$(wc -c <"$source" | tr -d ' ')
 
 echo
-echo "Orbasm and the floor, $RUNS rounds in turn:"
-VERBOSE=1 rounds "$source" "$RUNS" "$OUT/rounds.txt"
+echo "Orbasm and the floor${BASELINE:+ and the baseline}, $RUNS rounds in turn:"
+VERBOSE=1 rounds "$source" "$RUNS" "$OUT/rounds.txt" "${BASELINE:+1}"
 
 awk -v lines="$lines" -v bytes="$bytes" -v rounds="$RUNS" \
     -v at="$(median "$OUT/rounds.txt" 1)" -v ac="$(median "$OUT/rounds.txt" 3)" -v ap="$(largest "$OUT/rounds.txt" 2)" \
@@ -132,6 +142,16 @@ awk -v lines="$lines" -v bytes="$bytes" -v rounds="$RUNS" \
         printf "peak memory: %.1f MB, %s the source size plus 16 MiB (%.1f MB)\n", ap / 1024,
                ap <= budget ? "within" : "OVER", budget / 1024
     }'
+if [ -n "$BASELINE" ]; then
+    awk -v lines="$lines" -v bt="$(median "$OUT/rounds.txt" 7)" -v bc="$(median "$OUT/rounds.txt" 9)" \
+        -v ft="$(median "$OUT/rounds.txt" 4)" -v fc="$(median "$OUT/rounds.txt" 6)" -v bp="$(largest "$OUT/rounds.txt" 8)" \
+        -v paired="$(awk '{ print $3 / $9 }' "$OUT/rounds.txt" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" '
+        BEGIN {
+            printf "baseline median: %.3f s  %9.0f lines/s  (cpu %.3f s)  peak %6.1f MB\n", bt, lines / bt, bc, bp / 1024
+            printf "ratio baseline/floor: %.2f  (cpu time: %.2f)\n", bt / ft, bc / fc
+            printf "orbasm/baseline, cpu time, median of the rounds: %.3f\n", paired
+        }'
+fi
 
 if [ -n "$BASELINE" ]; then
     # Both builds assemble copies of the source in directories of their own;
