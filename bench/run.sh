@@ -116,6 +116,10 @@ median() {
         { v[NR] = $1 }
         END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
+# The smallest value of column COLUMN of FILE.
+smallest() {
+    awk -v c="$2" 'NR == 1 || $c < m { m = $c } END { print m }' "$1"
+}
 # The largest value of column COLUMN of FILE.
 largest() {
     awk -v c="$2" '$c > m { m = $c } END { print m }' "$1"
@@ -132,23 +136,26 @@ VERBOSE=1 rounds "$source" "$RUNS" "$OUT/rounds.txt" "${BASELINE:+1}"
 
 awk -v lines="$lines" -v bytes="$bytes" -v rounds="$RUNS" \
     -v at="$(median "$OUT/rounds.txt" 1)" -v ac="$(median "$OUT/rounds.txt" 3)" -v ap="$(largest "$OUT/rounds.txt" 2)" \
-    -v ft="$(median "$OUT/rounds.txt" 4)" -v fc="$(median "$OUT/rounds.txt" 6)" -v fp="$(largest "$OUT/rounds.txt" 5)" '
+    -v ft="$(median "$OUT/rounds.txt" 4)" -v fc="$(median "$OUT/rounds.txt" 6)" -v fp="$(largest "$OUT/rounds.txt" 5)" \
+    -v ab="$(smallest "$OUT/rounds.txt" 3)" -v fb="$(smallest "$OUT/rounds.txt" 6)" '
     BEGIN {
         budget = bytes / 1024 + 16 * 1024
         printf "\n%d lines, %d bytes, listing %s, %d rounds\n", lines, bytes, "on", rounds
         printf "orbasm median: %.3f s  %9.0f lines/s  (cpu %.3f s)  peak %6.1f MB\n", at, lines / at, ac, ap / 1024
         printf "floor  median: %.3f s  %9.0f lines/s  (cpu %.3f s)  peak %6.1f MB\n", ft, lines / ft, fc, fp / 1024
         printf "ratio orbasm/floor: %.2f  (cpu time: %.2f; target: at most 1.5)\n", at / ft, ac / fc
+        printf "best rounds: orbasm cpu %.3f s, floor cpu %.3f s, ratio %.2f\n", ab, fb, ab / fb
         printf "peak memory: %.1f MB, %s the source size plus 16 MiB (%.1f MB)\n", ap / 1024,
                ap <= budget ? "within" : "OVER", budget / 1024
     }'
 if [ -n "$BASELINE" ]; then
     awk -v lines="$lines" -v bt="$(median "$OUT/rounds.txt" 7)" -v bc="$(median "$OUT/rounds.txt" 9)" \
         -v ft="$(median "$OUT/rounds.txt" 4)" -v fc="$(median "$OUT/rounds.txt" 6)" -v bp="$(largest "$OUT/rounds.txt" 8)" \
+        -v bb="$(smallest "$OUT/rounds.txt" 9)" -v fb="$(smallest "$OUT/rounds.txt" 6)" \
         -v paired="$(awk '{ print $3 / $9 }' "$OUT/rounds.txt" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')" '
         BEGIN {
             printf "baseline median: %.3f s  %9.0f lines/s  (cpu %.3f s)  peak %6.1f MB\n", bt, lines / bt, bc, bp / 1024
-            printf "ratio baseline/floor: %.2f  (cpu time: %.2f)\n", bt / ft, bc / fc
+            printf "ratio baseline/floor: %.2f  (cpu time: %.2f; best rounds: %.2f)\n", bt / ft, bc / fc, bb / fb
             printf "orbasm/baseline, cpu time, median of the rounds: %.3f\n", paired
         }'
 fi
