@@ -4,7 +4,9 @@
 //   measure_run LOG COMMAND [ARGUMENTS...]
 //
 // The command reads /dev/null and writes its output and errors to LOG.
-// Prints "SECONDS PEAK_KB STATUS" on one line (STATUS 128 + n after signal n).
+// Prints "SECONDS PEAK_KB STATUS CPU_SECONDS" on one line (STATUS 128 + n
+// after signal n; CPU_SECONDS is the child's user plus system time, which
+// varies less than the wall-clock time on a busy machine).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_CHILDREN, &usage);  // the one child this process waited for
     const int status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    std::printf("%.6f %ld %d\n", elapsed.count(), static_cast<long>(usage.ru_maxrss), status);
+    const double cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    std::printf("%.6f %ld %d %.6f\n", elapsed.count(), static_cast<long>(usage.ru_maxrss), status, cpu);
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <string_view>
 
 #include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
@@ -26,53 +27,66 @@ constexpr auto make_digit_pairs() {
 }
 constexpr std::array<char, 200> DIGIT_PAIRS = make_digit_pairs();
 
-// A number of at most five digits, with leading zeros to min_digits.
-char* put_decimal(char* p, unsigned value, int min_digits) {
-    int digits = value >= 10000 ? 5 : value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
-    if (digits < min_digits) digits = min_digits;
-    char* end = p + digits;
-    char* q = end;
-    while (value >= 10) {
-        q -= 2;
-        std::memcpy(q, &DIGIT_PAIRS[2 * (value % 100)], 2);
-        value /= 100;
+// "00" to "FF", two characters each.
+constexpr auto make_hex_pairs() {
+    std::array<char, 512> pairs{};
+    for (int i = 0; i < 256; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = HEX_DIGITS[i >> 4];
+        pairs[static_cast<std::size_t>(2 * i + 1)] = HEX_DIGITS[i & 0xF];
     }
-    if (q > p) *--q = static_cast<char>('0' + value);
-    while (q > p) *--q = '0';
-    return end;
+    return pairs;
+}
+constexpr std::array<char, 512> HEX_PAIRS = make_hex_pairs();
+
+// The decimal fields are written digit pair by digit pair from a table: the
+// listing writes three of them on every line.
+char* put_two_digits(char* p, unsigned value) {  // value below 100
+    std::memcpy(p, &DIGIT_PAIRS[2 * value], 2);
+    return p + 2;
+}
+char* put_four_digits(char* p, unsigned value) {  // value below 10000
+    put_two_digits(p, value / 100);
+    return put_two_digits(p + 2, value % 100);
+}
+char* put_five_digits(char* p, unsigned value) {  // value below 100000
+    *p = static_cast<char>('0' + value / 10000);
+    return put_four_digits(p + 1, value % 10000);
 }
 
 char* put_address(char* p, std::uint16_t address) {
-    if (state.listing.listing_decimal) return put_decimal(p, address, 5);
+    if (state.listing.listing_decimal) return put_five_digits(p, address);
     *p++ = '#';
     for (int shift = 12; shift >= 0; shift -= 4) *p++ = HEX_DIGITS[(address >> shift) & 0xF];
     return p;
 }
 
-char* put_text(char* p, const char* text) {
-    std::size_t n = std::strlen(text);
-    std::memcpy(p, text, n);
-    return p + n;
+template <std::size_t N>
+char* put_text(char* p, const char (&text)[N]) {  // a literal, without its NUL
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
 }
 
-}  // namespace
+char* put_bytes(char* p, std::string_view bytes) {
+    std::memcpy(p, bytes.data(), bytes.size());
+    return p + bytes.size();
+}
 
-void write_listing_line(std::uint16_t line_number, char kind) {
-    if (state.listing.listing_skip_next) {
-        state.listing.listing_skip_next = 0;
-        return;
-    }
-    if (state.pass_number == 1 || !state.listing.listing_on || (state.macros.in_macro && !state.listing.listing_macros)) return;
+// The longest part of a listing line before its text: address or macro mark
+// (5), code column (10), file number and colon (3), line number or "MAKPO"
+// (5), tab.
+constexpr std::size_t LINE_HEAD_SIZE = 24;
+static_assert(TEXT_MACRO_MARK.view().size() == 5, "the macro mark fills the address column");
+static_assert(MAX_SOURCE_FILES <= 100, "file numbers are listed with two digits");
 
-    char* const start = state.listing_file.reserve(64);
-    char* p = start;
+// The listing line's head: address, code column, file number and line number.
+char* put_line_head(char* p, std::uint16_t line_number, char kind) {
     const std::uint16_t produced = static_cast<std::uint16_t>(state.location_counter - state.line_address);
 
     // Address column.
     if (kind == LIST_CODE) {
         p = produced == 0 ? put_text(p, "     ") : put_address(p, state.line_address);
     } else if (kind == LIST_MACRO_CALL) {
-        p = state.listing.listing_macros ? put_text(p, TEXT_MACRO_MARK.c_str()) : put_address(p, state.line_address);
+        p = state.listing.listing_macros ? put_bytes(p, TEXT_MACRO_MARK.view()) : put_address(p, state.line_address);
     } else {
         p = put_text(p, "     ");
     }
@@ -91,49 +105,74 @@ void write_listing_line(std::uint16_t line_number, char kind) {
             p = put_text(p, "  off   ");
             *p++ = BOX_VERTICAL;
         } else {
+            // Up to four bytes as hexadecimal pairs, blanks for the rest.
+            std::memset(p, ' ', 8);
+            const int shown = produced < 4 ? produced : 4;
             std::uint16_t address = state.line_address;
-            for (int i = 0; i < 4; ++i) {
-                if (i < produced) {
-                    std::uint8_t byte = state.object_memory[image_offset(address, state.current_page)];
-                    *p++ = HEX_DIGITS[byte >> 4];
-                    *p++ = HEX_DIGITS[byte & 0xF];
-                    ++address;
-                } else {
-                    *p++ = ' ';
-                    *p++ = ' ';
-                }
-            }
+            for (int i = 0; i < shown; ++i, ++address)
+                std::memcpy(p + 2 * i, &HEX_PAIRS[2 * state.object_memory[image_offset(address, state.current_page)]], 2);
+            p += 8;
             *p++ = produced > 4 ? BOX_BRANCH : BOX_VERTICAL;
         }
     }
 
-    // File number and line number.
-    p = put_decimal(p, state.file_index, 2);
+    // File number and line number (at least four digits).
+    p = put_two_digits(p, state.file_index);
     *p++ = ':';
     if (state.macros.in_macro) {
         p = put_text(p, "MAKPO");
     } else {
-        p = put_decimal(p, line_number, 4);
+        p = line_number < 10000 ? put_four_digits(p, line_number) : put_five_digits(p, line_number);
     }
     *p++ = '\t';
-    state.listing_file.commit_reserved(static_cast<std::size_t>(p - start));
+    return p;
+}
 
-    // The text of the line, up to its CR.
-    const char* text = state.line_start;
+// The length of the text of the line at text, up to its CR.
+std::size_t text_length(const char* text) {
     const char* end = nullptr;
     if (state.source_cursor > text)  // the cursor is already on the next line
         end = static_cast<const char*>(std::memchr(text, '\r', static_cast<std::size_t>(state.source_cursor - text)));
     if (end == nullptr)
         for (end = text; *end != '\r';) ++end;
-    std::size_t length = static_cast<std::size_t>(end - text);
+    return static_cast<std::size_t>(end - text);
+}
+
+}  // namespace
+
+void write_listing_line(std::uint16_t line_number, char kind) {
+    if (state.listing.listing_skip_next) {
+        state.listing.listing_skip_next = 0;
+        return;
+    }
+    if (state.pass_number == 1 || !state.listing.listing_on || (state.macros.in_macro && !state.listing.listing_macros)) return;
+
+    platform::TextStream& listing = state.listing_file;
+    const char* text = state.line_start;
+    std::size_t length = text_length(text);
+
+    // A line that fits the stream's buffer is built there in one piece: head,
+    // text, CR LF. A longer text follows its head in pieces.
+    if (LINE_HEAD_SIZE + length + 2 <= platform::TextStream::BUFFER_SIZE) {
+        char* const start = listing.reserve(LINE_HEAD_SIZE + length + 2);
+        char* p = put_line_head(start, line_number, kind);
+        std::memcpy(p, text, length);
+        p += length;
+        *p++ = '\r';
+        *p++ = '\n';
+        listing.commit_reserved(static_cast<std::size_t>(p - start));
+        return;
+    }
+    char* const start = listing.reserve(LINE_HEAD_SIZE);
+    listing.commit_reserved(static_cast<std::size_t>(put_line_head(start, line_number, kind) - start));
     while (length > 0) {
         std::size_t chunk = length < 4096 ? length : 4096;
-        std::memcpy(state.listing_file.reserve(chunk), text, chunk);
-        state.listing_file.commit_reserved(chunk);
+        std::memcpy(listing.reserve(chunk), text, chunk);
+        listing.commit_reserved(chunk);
         text += chunk;
         length -= chunk;
     }
-    state.listing_file.put('\n');
+    listing.put('\n');
 }
 
 bool close_listing() {

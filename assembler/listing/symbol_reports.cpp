@@ -1,5 +1,6 @@
 #include "listing/symbol_reports.hpp"
 
+#include <cstring>
 #include <iterator>
 
 #include "platform/console.hpp"
@@ -22,6 +23,37 @@ void write_name_head(int bucket, bool to_console) {
     if (to_console) platform::console_raw(std::string_view(head, 3));
 }
 
+template <std::size_t N>
+char* put_text(char* p, const char (&text)[N]) {  // a literal, without its NUL
+    std::memcpy(p, text, N - 1);
+    return p + N - 1;
+}
+
+// A 16-bit value in upper-case hexadecimal, at least min_digits digits.
+char* put_hex(char* p, unsigned value, int min_digits) {
+    int digits = 1;
+    while (digits < 4 && (value >> (4 * digits)) != 0) ++digits;
+    if (digits < min_digits) digits = min_digits;
+    for (int i = digits - 1; i >= 0; --i) *p++ = "0123456789ABCDEF"[(value >> (4 * i)) & 0xF];
+    return p;
+}
+
+// A 16-bit value in decimal, without leading zeros.
+char* put_unsigned(char* p, unsigned value) {
+    char digits[5];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0) *p++ = digits[--n];
+    return p;
+}
+
+// The longest line of the table before a macro's text: "CROSSED", a tab, the
+// name (16), " #FFFF", a tab, "65535", a tab, "Def in DISP", CR LF.
+constexpr std::size_t REPORT_LINE_SIZE = 7 + 1 + 2 + NAME_TAIL_SIZE + 6 + 1 + 5 + 1 + 11 + 2;
+
 }  // namespace
 
 void report_symbol_table() {
@@ -29,36 +61,56 @@ void report_symbol_table() {
     for_each_symbol([](int bucket, SymbolRecord& record) {
         const std::uint8_t kind = record.kind & SYMBOL_KIND_MASK;
         if (kind == SYMBOL_UNDEFINED) return;
+        platform::TextStream& listing = state.listing_file;
+        // The line is built in the stream's buffer: the table has a line for
+        // every label of the source.
+        char* const start = listing.reserve(REPORT_LINE_SIZE);
+        char* p = start;
         if (kind == SYMBOL_GLOBAL)
-            state.listing_file.write(" GLOBAL");
+            p = put_text(p, " GLOBAL");
         else if (record.kind & SYMBOL_UNUSED)
-            state.listing_file.write("UNUSED");
+            p = put_text(p, "UNUSED");
         else if (record.page == PAGE_CROSSED)
-            state.listing_file.write("CROSSED");
-        write_name_head(bucket, false);
+            p = put_text(p, "CROSSED");
+        *p++ = '\t';
+        *p++ = bucket_first_char(bucket);
+        *p++ = bucket_second_char(bucket);
+        // The tail and blanks up to 14 characters.
         const std::size_t n = tail_length(record);
-        state.listing_file.write(std::string_view(record.name_tail, n));
-        for (std::size_t i = n; i < NAME_TAIL_SIZE; ++i) state.listing_file.put(' ');
+        std::memcpy(p, record.name_tail, n);
+        std::memset(p + n, ' ', NAME_TAIL_SIZE - n);
+        p += NAME_TAIL_SIZE;
         if (kind == SYMBOL_LABEL || kind == SYMBOL_GLOBAL) {
-            state.listing_file.format(" #%X\t%u\t", unsigned(record.value), unsigned(record.value));
+            *p++ = ' ';
+            *p++ = '#';
+            p = put_hex(p, record.value, 1);
+            *p++ = '\t';
+            p = put_unsigned(p, record.value);
+            *p++ = '\t';
             if (record.value < 256) {
-                state.listing_file.write("Byte\n");
+                p = put_text(p, "Byte");
             } else if (record.page == PAGE_MAIN) {
-                state.listing_file.write("Main\n");
+                p = put_text(p, "Main");
             } else if (record.page == PAGE_DISP) {
-                state.listing_file.write("Def in DISP\n");
+                p = put_text(p, "Def in DISP");
             } else if (record.page == PAGE_EQU) {
-                state.listing_file.write("Def in EQU\n");
+                p = put_text(p, "Def in EQU");
             } else if (record.page == PAGE_CROSSED) {
-                state.listing_file.write(" (]\n");
+                p = put_text(p, " (]");
                 ++state.crossed_count;
             } else {
-                state.listing_file.format("Pg #%02X\n", unsigned(record.page));
+                p = put_text(p, "Pg #");
+                p = put_hex(p, record.page, 2);
             }
+            *p++ = '\r';
+            *p++ = '\n';
+            listing.commit_reserved(static_cast<std::size_t>(p - start));
         } else if (kind == SYMBOL_MACRO) {
-            state.listing_file.write(TEXT_MACRO_DEFINITION.view());
+            listing.commit_reserved(static_cast<std::size_t>(p - start));
+            listing.write(TEXT_MACRO_DEFINITION.view());
         } else {
-            state.listing_file.write("  *UNKNOWN TYPE*\n");
+            listing.commit_reserved(static_cast<std::size_t>(p - start));
+            listing.write("  *UNKNOWN TYPE*\n");
             platform::console_text(TEXT_UNKNOWN_TYPE_CONSOLE.view());
         }
     });

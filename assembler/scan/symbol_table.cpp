@@ -43,20 +43,35 @@ void check_crossing(SymbolRecord& record) {
         record.page = PAGE_CROSSED;
 }
 
-std::uint32_t name_hash(int bucket, const char* tail, int length) {
-    std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(bucket);
-    h *= 16777619u;
-    for (int i = 0; i < length; ++i) {
-        h ^= static_cast<unsigned char>(tail[i]);
-        h *= 16777619u;
+// A name as the table keeps it: its bucket, and its tail from the third
+// character, up to 14 characters, padded with NULs as the records' tails are,
+// so that two names compare as two fixed-size blocks.
+struct NameKey {
+    int bucket;
+    char tail[NAME_TAIL_SIZE];
+    std::uint32_t hash;  // FNV-1a over the bucket and the tail's characters
+};
+
+// Reads the tail at text into the key (the name may run on beyond it) and
+// returns the end of the whole name.
+char* read_name_key(char* text, int bucket, NameKey& key) {
+    key.bucket = bucket;
+    std::memset(key.tail, 0, sizeof key.tail);
+    std::uint32_t h = (2166136261u ^ static_cast<std::uint32_t>(bucket)) * 16777619u;
+    int length = 0;
+    for (; length < NAME_TAIL_SIZE && is_name_char(text[length]); ++length) {
+        key.tail[length] = text[length];
+        h = (h ^ static_cast<unsigned char>(text[length])) * 16777619u;
     }
-    return h;
+    key.hash = h;
+    char* end = text + length;
+    if (length == NAME_TAIL_SIZE)
+        while (is_name_char(*end)) ++end;
+    return end;
 }
 
-bool same_name(const SymbolRecord& record, int bucket, const char* tail, int length) {
-    if (record.bucket != bucket) return false;
-    if (std::memcmp(record.name_tail, tail, static_cast<std::size_t>(length)) != 0) return false;
-    return length == NAME_TAIL_SIZE || record.name_tail[length] == '\0';
+bool same_name(const SymbolRecord& record, const NameKey& key) {
+    return record.bucket == key.bucket && std::memcmp(record.name_tail, key.tail, NAME_TAIL_SIZE) == 0;
 }
 
 // An index slot holds the name's hash in its high half and the record's
@@ -65,13 +80,13 @@ bool same_name(const SymbolRecord& record, int bucket, const char* tail, int len
 SymbolRecord& record_of(std::uint64_t slot) { return state.symbols.store[static_cast<std::uint32_t>(slot) - 1]; }
 
 // The index slot that holds the name, or the empty slot where it belongs.
-std::uint64_t* find_slot(int bucket, const char* tail, int length, std::uint32_t hash) {
+std::uint64_t* find_slot(const NameKey& key) {
     std::vector<std::uint64_t>& index = state.symbols.index;
     if (index.empty()) index.assign(1024, 0);
     const std::size_t mask = index.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
         const std::uint64_t slot = index[i];
-        if (slot == 0 || (static_cast<std::uint32_t>(slot >> 32) == hash && same_name(record_of(slot), bucket, tail, length)))
+        if (slot == 0 || (static_cast<std::uint32_t>(slot >> 32) == key.hash && same_name(record_of(slot), key)))
             return &index[i];
     }
 }
@@ -156,14 +171,9 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     }
     const int bucket = bucket_index(c1, column);
 
-    // The significant tail: up to 14 name characters; the name may run on.
-    int length = 0;
-    while (length < NAME_TAIL_SIZE && is_name_char(tail[length])) ++length;
-    char* name_end = tail + length;
-    while (is_name_char(*name_end)) ++name_end;
-
-    const std::uint32_t hash = name_hash(bucket, tail, length);
-    std::uint64_t* slot = find_slot(bucket, tail, length, hash);
+    NameKey key;
+    char* const name_end = read_name_key(tail, bucket, key);
+    std::uint64_t* slot = find_slot(key);
     if (*slot != 0) {
         SymbolRecord* record = &record_of(*slot);
         state.current_symbol = record;
@@ -196,14 +206,14 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     SymbolRecord& record = state.symbols.store.emplace_back();
     record = SymbolRecord{};
     record.bucket = static_cast<std::uint16_t>(bucket);
-    std::memcpy(record.name_tail, tail, static_cast<std::size_t>(length));
+    std::memcpy(record.name_tail, key.tail, NAME_TAIL_SIZE);
     SymbolRecord*& last = state.symbols.bucket_tails[static_cast<std::size_t>(bucket)];
     if (last == nullptr)
         state.symbols.buckets[static_cast<std::size_t>(bucket)] = &record;
     else
         last->next = &record;
     last = &record;
-    *slot = static_cast<std::uint64_t>(hash) << 32 | static_cast<std::uint32_t>(state.symbols.store.size());
+    *slot = static_cast<std::uint64_t>(key.hash) << 32 | static_cast<std::uint32_t>(state.symbols.store.size());
     note_insertion();
     state.current_symbol = &record;
     state.source_cursor = name_end;

@@ -29,7 +29,7 @@ inline constexpr std::uint8_t PAGE_CROSSED = 0xFF;
 inline constexpr int NAME_TAIL_SIZE = 14;
 
 struct SymbolRecord {
-    char name_tail[NAME_TAIL_SIZE];  // from the third character; NUL-terminated when shorter than 14
+    char name_tail[NAME_TAIL_SIZE];  // from the third character; padded with NULs when shorter than 14
     std::uint8_t kind;               // SymbolKind, plus SYMBOL_UNUSED
     std::uint8_t page;
     SymbolRecord* next;

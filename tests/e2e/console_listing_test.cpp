@@ -111,6 +111,13 @@ TEST(ConsoleAndListing, LineNumbersOfFiveDigits) {
     EXPECT_NE(r.listing().find("     │        │00:0007\t\n"), std::string::npos);
 }
 
+TEST(ConsoleAndListing, ALineLongerThanTheListingBufferIsListedWhole) {
+    const std::string comment = "; " + std::string(40000, 'x');
+    auto r = assemble({comment, "\tNOP"});
+    EXPECT_NE(r.listing().find("     │        │00:0001\t" + comment + "\n00000│00      │00:0002\t\tNOP\n"),
+              std::string::npos);
+}
+
 TEST(ConsoleAndListing, SymbolTableReport) {
     auto r = e2e::run({{"test.a80", e2e::source({
                                          "Z\tNOP",          // unused, one character, value 0: Byte
