@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "directives/source_files.hpp"
 #include "driver/assembly_state.hpp"
@@ -26,8 +27,9 @@ namespace {
 int error_status(unsigned errors) { return errors > 255 ? 255 : static_cast<int>(errors); }
 
 bool obtain_source_name(int argc, char** argv, std::string& name) {
-    if (argc > 1) {
-        name = argv[1];
+    const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
+    if (arguments.size() > 1) {
+        name = arguments[1];
         return true;
     }
     do {

@@ -5,10 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <langinfo.h>
-#include <termios.h>
-#include <unistd.h>
 
+#include "platform/console_native.hpp"
 #include "platform/files.hpp"
 #include "platform/text866.hpp"
 
@@ -25,13 +23,18 @@ constexpr std::size_t OUT_CAPACITY = 1 << 16;
 char out_buffer[OUT_CAPACITY];
 std::size_t out_used = 0;
 
+void drain_out() {
+    if (out_used != 0) native::write_out(out_buffer, out_used);
+    out_used = 0;
+}
+
 void out_bytes(const char* data, std::size_t n) {
     if (n >= OUT_CAPACITY) {
-        console_flush();
-        std::fwrite(data, 1, n, stdout);
+        drain_out();
+        native::write_out(data, n);
         return;
     }
-    if (out_used + n > OUT_CAPACITY) console_flush();
+    if (out_used + n > OUT_CAPACITY) drain_out();
     std::memcpy(out_buffer + out_used, data, n);
     out_used += n;
 }
@@ -71,23 +74,18 @@ void own_text_to(std::string_view text, bool transcode, void (*sink)(const char*
     sink(chunk, used);
 }
 
-void err_bytes(const char* data, std::size_t n) { std::fwrite(data, 1, n, stderr); }
-
-bool is_utf8_terminal(int fd) {
-    if (!isatty(fd)) return false;
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
-}
+void err_bytes(const char* data, std::size_t n) { native::write_err(data, n); }
 
 }  // namespace
 
 void console_setup() {
-    std::setlocale(LC_CTYPE, "");
-    transcode_stdout = is_utf8_terminal(STDOUT_FILENO);
-    transcode_stderr = is_utf8_terminal(STDERR_FILENO);
-    stdout_terminal = isatty(STDOUT_FILENO) != 0;
-    std::setlocale(LC_CTYPE, "C");  // scanners use the "C" character classes
+    const native::ConsoleStreams streams = native::probe_console();
+    transcode_stdout = streams.out_utf8;
+    transcode_stderr = streams.err_utf8;
+    stdout_terminal = streams.out_terminal;
 }
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) { return native::command_line(argc, argv); }
 
 void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout, out_bytes); }
 
@@ -124,7 +122,7 @@ void console_source(std::string_view bytes) {
 }
 
 void console_raw_char(char byte) {
-    if (out_used == OUT_CAPACITY) console_flush();
+    if (out_used == OUT_CAPACITY) drain_out();
     out_buffer[out_used++] = byte;
 }
 
@@ -140,9 +138,8 @@ void console_format(const char* cp866_format, ...) {
 }
 
 void console_flush() {
-    if (out_used != 0) std::fwrite(out_buffer, 1, out_used, stdout);
-    out_used = 0;
-    std::fflush(stdout);
+    drain_out();
+    native::flush_out();
 }
 
 void console_system_error(std::string_view cp866_prefix, int error_number) {
@@ -150,18 +147,18 @@ void console_system_error(std::string_view cp866_prefix, int error_number) {
     own_text_to(cp866_prefix, transcode_stderr, err_bytes);
     if (const OwnErrorDescription* own = own_error_description(error_number)) {
         // The names are shown as given, the texts are the program's own.
-        std::fputs(": ", stderr);
+        err_bytes(": ", 2);
         err_bytes(own->name.data(), own->name.size());
         own_text_to(own->text, transcode_stderr, err_bytes);
         err_bytes(own->other_name.data(), own->other_name.size());
-        std::fputs("\n", stderr);
+        err_bytes("\n", 1);
     } else {
-        std::fprintf(stderr, ": %s\n", std::strerror(error_number));
+        const std::string text = std::string(": ") + std::strerror(error_number) + "\n";
+        err_bytes(text.data(), text.size());
     }
-    std::fflush(stderr);
 }
 
-bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+bool stdin_is_terminal() { return native::stdin_is_terminal(); }
 
 bool read_input_line(std::string& line) {
     console_flush();
@@ -183,18 +180,7 @@ void wait_for_character() {
 
 void wait_for_key_if_terminal() {
     console_flush();
-    if (!stdin_is_terminal()) return;
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char key;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (native::stdin_is_terminal()) native::read_key_without_echo();
 }
 
 }  // namespace orbasm::platform

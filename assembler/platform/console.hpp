@@ -6,12 +6,18 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbasm::platform {
 
 // Decides once whether standard output and standard error are UTF-8
 // terminals. Without this call every text is written as its CP866 bytes.
 void console_setup();
+
+// The command line's arguments, the program's name first. On Windows they are
+// taken from the UTF-16 command line, as UTF-8, so that no name is lost to
+// the ANSI code page.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Own text (CP866) to standard output.
 void console_text(std::string_view cp866);
