@@ -2,8 +2,10 @@
 // platform layer: statuses, the name prompt, line ends, paths and limits.
 #include <gtest/gtest.h>
 
+#ifndef TESTS_ON_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "harness.hpp"
 
@@ -49,6 +51,8 @@ TEST(RunSequence, RootFileFailures) {
 
     // A root file that is no regular file is refused at once: a pipe would
     // block the open, a device would be read as empty or never end.
+    E2E_SKIP_ON_WINDOWS("FIFOs and /dev/zero are POSIX files");
+#ifndef TESTS_ON_WINDOWS
     for (const char* special : {"pipe", "/dev/zero"}) {
         SCOPED_TRACE(special);
         e2e::RunOptions options;
@@ -64,6 +68,7 @@ TEST(RunSequence, RootFileFailures) {
             << r.err;
         EXPECT_FALSE(r.has("test.lst"));
     }
+#endif
 }
 
 TEST(RunSequence, NamesAndExtensions) {
