@@ -37,13 +37,14 @@ std::wstring wide_path(const std::string& path) {
     std::wstring wide = widen(path);
     for (wchar_t& c : wide)
         if (c == L'/') c = L'\\';
-    if (wide.size() < 248 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;  // the full path decides
     const DWORD size = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (size == 0) return wide;
     std::wstring full(size, L'\0');
     const DWORD used = ::GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
     if (used == 0 || used >= size) return wide;
     full.resize(used);
+    if (full.size() < 248) return wide;
     if (full.rfind(L"\\\\.\\", 0) == 0) return full;
     if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
     return L"\\\\?\\" + full;

@@ -87,14 +87,16 @@ std::wstring wide_path(std::string_view name) {
     for (wchar_t& c : path)
         if (c == L'/') c = L'\\';
     // Directories must stay below 248 characters, files below 260, unless
-    // the path is absolute and carries the prefix.
-    if (path.size() < 248 || path.rfind(L"\\\\?\\", 0) == 0) return path;
+    // the path is absolute and carries the prefix. A short relative name in a
+    // deep working directory is long too: the full path decides.
+    if (path.empty() || path.rfind(L"\\\\?\\", 0) == 0) return path;
     const DWORD size = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
     if (size == 0) return path;
     std::wstring full(size, L'\0');
     const DWORD used = ::GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
     if (used == 0 || used >= size) return path;
     full.resize(used);
+    if (full.size() < 248) return path;
     if (full.rfind(L"\\\\.\\", 0) == 0) return full;                   // a device
     if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
     return L"\\\\?\\" + full;

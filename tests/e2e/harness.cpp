@@ -46,13 +46,6 @@ void append_utf8(std::string& out, char32_t cp) {
     }
 }
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string test_directory() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "unnamed";
@@ -139,7 +132,7 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
     RunResult result;
     result.dir = test_directory();
     test_support::remove_directory(result.dir);
-    fs::create_directories(result.dir);
+    fs::create_directories(test_support::file_path(result.dir));
 #ifndef TESTS_ON_WINDOWS
     if (options.tmpfs_bytes > 0) {
         const std::string size = "size=" + std::to_string(options.tmpfs_bytes);
@@ -147,7 +140,7 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
     }
 #endif
     for (const auto& [name, bytes] : inputs) {
-        fs::path path = fs::path(result.dir) / name;
+        fs::path path = test_support::file_path(result.dir + "/" + name);
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -162,9 +155,7 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
     result.status = ran.exited ? ran.status : -1;  // a hang or a crash
     result.out = std::move(ran.out);
     result.err = std::move(ran.err);
-    for (const auto& entry : fs::recursive_directory_iterator(result.dir))
-        if (entry.is_regular_file())
-            result.files[fs::relative(entry.path(), result.dir).generic_string()] = read_all(entry.path());
+    for (auto& [name, bytes] : test_support::list_files(result.dir)) result.files[name] = std::move(bytes);
 #ifndef TESTS_ON_WINDOWS
     if (options.tmpfs_bytes > 0) umount2(result.dir.c_str(), MNT_DETACH);
 #endif

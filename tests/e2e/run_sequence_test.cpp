@@ -83,6 +83,19 @@ TEST(RunSequence, NamesAndExtensions) {
     EXPECT_EQ(e2e::hex(sym.file("labels.bin")), "76");
 }
 
+TEST(RunSequence, HelpOptionsShowTheUsage) {
+    // Without this, "--help" would be taken for the source --help.a80.
+    for (const char* option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        auto r = run({{"test.a80", source({"\tNOP"})}}, {option, "test.a80"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.text().find("Использование: orbasm [исходный_файл]\n"), std::string::npos) << r.text();
+        EXPECT_NE(r.text().find("  -h, --help     эта справка\n"), std::string::npos);
+        EXPECT_EQ(r.files.size(), 1u);  // the source alone: nothing assembled
+        EXPECT_TRUE(r.err.empty());
+    }
+}
+
 TEST(RunSequence, NamePromptReadsStandardInput) {
     const std::string answers = "\n\nprog\n";
     auto asked = run({{"prog.a80", source({"\tNOP"})}}, {}, &answers);

@@ -477,10 +477,12 @@ TEST_F(Vexbind, PipeNamedAsLibraryIsWrittenButNeverDeleted) {
 #endif
 }
 
-TEST_F(Vexbind, FewerThanTwoArgumentsShowUsageAndCreateNothing) {
-    const std::vector<std::string> cases[] = {{}, {"lib.bin"}};
+TEST_F(Vexbind, FewerThanTwoArgumentsOrHelpShowUsageAndCreateNothing) {
+    // -h and --help are no library names, whatever follows them.
+    const std::vector<std::string> cases[] = {{}, {"lib.bin"}, {"-h", "m.map"}, {"--help", "lib.bin", "m.map"}};
     for (const auto& args : cases) {
-        SCOPED_TRACE(args.size());
+        SCOPED_TRACE(args.empty() ? "" : args[0]);
+        reset();
         const RunResult result = run(args);
 
         EXPECT_EQ(result.out, USAGE);

@@ -3,6 +3,7 @@
 // side can also limit the size of the files the child writes.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ struct ProgramOptions {
     long long file_size_limit = -1;       // RLIMIT_FSIZE with SIGXFSZ ignored (POSIX only)
     int timeout_seconds = 60;
 };
+
+// A name (UTF-8) as a path of the test's own file operations. On Windows an
+// absolute name gets the "\\?\" prefix, under which the runtime takes paths
+// longer than 260 characters.
+std::filesystem::path file_path(const std::string& name);
+
+// Every regular file below a directory: its name relative to the directory
+// (UTF-8, with '/'), and its bytes.
+std::vector<std::pair<std::string, std::string>> list_files(const std::string& directory);
 
 // Removes a directory and everything in it, if it is there. On Windows the
 // directory of a child that has just ended can be refused for a moment.

@@ -8,11 +8,27 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 namespace test_support {
 
+std::filesystem::path file_path(const std::string& name) { return std::filesystem::path(name); }
+
 void remove_directory(const std::string& path) { std::filesystem::remove_all(path); }
+
+std::vector<std::pair<std::string, std::string>> list_files(const std::string& directory) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(directory)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        files.emplace_back(std::filesystem::relative(entry.path(), directory).string(), bytes.str());
+    }
+    return files;
+}
 
 ProgramRun run_program(const std::string& program, const std::vector<std::string>& args, const ProgramOptions& options) {
     ProgramRun result;

@@ -70,12 +70,84 @@ std::string take_file(const fs::path& path) {
 
 }  // namespace
 
+fs::path file_path(const std::string& name) {
+    std::u8string text(reinterpret_cast<const char8_t*>(name.data()), name.size());
+    for (char8_t& c : text)
+        if (c == u8'/') c = u8'\\';  // the prefix turns off the translation of '/'
+    if (text.size() > 2 && text[1] == u8':') text = u8"\\\\?\\" + text;
+    return fs::path(text);
+}
+
+namespace {
+
+// Removes what is below a prefixed path and the path itself (the C++
+// runtime's remove_all takes no prefixed paths); false when something stays.
+bool remove_tree(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND ||
+                                                      GetLastError() == ERROR_PATH_NOT_FOUND;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) || (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? RemoveDirectoryW(path.c_str()) : DeleteFileW(path.c_str());
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    bool removed = true;
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") removed = remove_tree(path + L"\\" + name) && removed;
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    return RemoveDirectoryW(path.c_str()) && removed;
+}
+
+}  // namespace
+
+namespace {
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+// The C++ runtime's directory walk and status take no prefixed paths: the
+// walk is Win32's own.
+void collect(const std::wstring& path, const std::string& relative, std::vector<std::pair<std::string, std::string>>& files) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        const std::string name_utf8 = relative + narrow(name);
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            collect(path + L"\\" + name, name_utf8 + "/", files);
+        } else {
+            std::ifstream in(fs::path(path + L"\\" + name), std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            files.emplace_back(name_utf8, bytes.str());
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> list_files(const std::string& directory) {
+    std::vector<std::pair<std::string, std::string>> files;
+    collect(file_path(directory).wstring(), "", files);
+    return files;
+}
+
 void remove_directory(const std::string& path) {
+    const std::wstring prefixed = file_path(path).wstring();
     for (int attempt = 0;; ++attempt) {
-        std::error_code error;
-        fs::remove_all(path, error);
-        if (!error) return;
-        if (attempt == 100) throw fs::filesystem_error("cannot remove", path, error);
+        if (remove_tree(prefixed)) return;
+        if (attempt == 100) throw std::runtime_error("cannot remove " + path);
         Sleep(10);
     }
 }
@@ -103,8 +175,15 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
     startup.hStdError = err;
     PROCESS_INFORMATION process{};
     const std::wstring directory = widen(options.directory);
-    const BOOL started = CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                                        nullptr, directory.c_str(), &startup, &process);
+    // Under wine a start fails now and then when many run at once: it is tried again.
+    BOOL started = FALSE;
+    DWORD start_error = 0;
+    for (int attempt = 0; attempt < 20 && !started; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        started = CreateProcessW(widen(program).c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                                 directory.c_str(), &startup, &process);
+        if (!started) start_error = GetLastError();
+    }
     CloseHandle(in);
     CloseHandle(out);
     CloseHandle(err);
@@ -122,6 +201,11 @@ ProgramRun run_program(const std::string& program, const std::vector<std::string
         }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
+    }
+    if (!started) {
+        take_file(out_path);
+        take_file(err_path);
+        throw std::runtime_error("cannot start " + program + ": error " + std::to_string(start_error));
     }
     result.out = take_file(out_path);
     result.err = take_file(err_path);
