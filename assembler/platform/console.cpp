@@ -15,6 +15,7 @@ namespace {
 
 bool transcode_stdout = false;
 bool transcode_stderr = false;
+bool transcode_source = false;  // source bytes shown as CP866 characters
 bool stdout_terminal = false;
 
 // Standard output goes through one buffer of our own; it is flushed before
@@ -76,12 +77,22 @@ void own_text_to(std::string_view text, bool transcode, void (*sink)(const char*
 
 void err_bytes(const char* data, std::size_t n) { native::write_err(data, n); }
 
+// Bytes from a source: as they are, or where the console shows them as CP866
+// characters, transcoded like the program's own texts.
+void source_bytes(const char* data, std::size_t n) {
+    if (transcode_source)
+        own_text_to(std::string_view(data, n), true, out_bytes);
+    else
+        out_bytes(data, n);
+}
+
 }  // namespace
 
 void console_setup() {
     const native::ConsoleStreams streams = native::probe_console();
     transcode_stdout = streams.out_utf8;
     transcode_stderr = streams.err_utf8;
+    transcode_source = streams.out_utf8 && streams.source_cp866;
     stdout_terminal = streams.out_terminal;
 }
 
@@ -89,11 +100,11 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) { return 
 
 void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout, out_bytes); }
 
-void console_raw(std::string_view bytes) { out_bytes(bytes.data(), bytes.size()); }
+void console_raw(std::string_view bytes) { source_bytes(bytes.data(), bytes.size()); }
 
 void console_source(std::string_view bytes) {
     if (!stdout_terminal) {
-        out_bytes(bytes.data(), bytes.size());
+        source_bytes(bytes.data(), bytes.size());
         return;
     }
     const char* p = bytes.data();
@@ -102,13 +113,14 @@ void console_source(std::string_view bytes) {
     while (p < end) {
         const unsigned char c = static_cast<unsigned char>(*p);
         const bool c0 = (c < 0x20 && c != '\t') || c == 0x7F;
-        const bool c1 = transcode_stdout && c == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) >= 0x80 &&
+        // (Shown as CP866, bytes 0x80 to 0x9F are letters, not C1 controls.)
+        const bool c1 = transcode_stdout && !transcode_source && c == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) >= 0x80 &&
                         static_cast<unsigned char>(p[1]) <= 0x9F;
         if (!c0 && !c1) {
             ++p;
             continue;
         }
-        out_bytes(run, static_cast<std::size_t>(p - run));
+        source_bytes(run, static_cast<std::size_t>(p - run));
         const unsigned char code = c1 ? static_cast<unsigned char>(p[1] - 0x80) : c;
         char shown[4] = {'M', '-', '^', static_cast<char>(code == 0x7F ? '?' : code + 0x40)};
         if (c1)
@@ -118,10 +130,14 @@ void console_source(std::string_view bytes) {
         p += c1 ? 2 : 1;
         run = p;
     }
-    out_bytes(run, static_cast<std::size_t>(p - run));
+    source_bytes(run, static_cast<std::size_t>(p - run));
 }
 
 void console_raw_char(char byte) {
+    if (transcode_source) {
+        source_bytes(&byte, 1);
+        return;
+    }
     if (out_used == OUT_CAPACITY) drain_out();
     out_buffer[out_used++] = byte;
 }

@@ -14,6 +14,9 @@ struct ConsoleStreams {
     bool out_terminal = false;  // standard output is a terminal or console window
     bool out_utf8 = false;      // ... that shows UTF-8 (own texts are transcoded for it)
     bool err_utf8 = false;      // the same for standard error
+    // Standard output shows bytes from sources as CP866 (a Windows console
+    // window, as on the original host): they are transcoded like own texts.
+    bool source_cp866 = false;
 };
 
 // Probes the standard streams once; on Windows it also puts them in binary

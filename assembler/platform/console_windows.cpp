@@ -1,9 +1,9 @@
 // The Windows side of the console. On a console window every text goes
-// through the console's Unicode interface: the program's own CP866 texts
-// arrive here as UTF-8 (console.cpp transcodes them as for a UTF-8 terminal),
-// and bytes echoed from a source are shown as UTF-8 where they are valid
-// UTF-8 and as CP866 characters elsewhere. The console's code pages are left
-// alone. Redirected output is written as its exact bytes, in binary mode.
+// through the console's Unicode interface: the program's own CP866 texts and
+// the bytes echoed from a source (CP866 too, as the original host showed
+// them) arrive here as UTF-8, transcoded by console.cpp. The console's code
+// pages are left alone. Redirected output is written as its exact bytes, in
+// binary mode.
 #include <conio.h>
 #include <cstdio>
 #include <fcntl.h>
@@ -52,6 +52,7 @@ ConsoleStreams probe_console() {
     streams.out_terminal = out_console != nullptr;
     streams.out_utf8 = out_console != nullptr;
     streams.err_utf8 = err_console != nullptr;
+    streams.source_cp866 = out_console != nullptr;
     return streams;
 }
 

@@ -26,9 +26,8 @@ std::size_t sequence_length(unsigned char lead) {
     return 0;
 }
 
-}  // namespace
-
-std::size_t widen_into(std::string_view bytes, std::wstring& out, bool final) {
+// Decodes as widen_into does; invalid is set when a byte was taken as CP866.
+std::size_t decode(std::string_view bytes, std::wstring& out, bool final, bool& invalid) {
     std::size_t i = 0;
     while (i < bytes.size()) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -60,16 +59,31 @@ std::size_t widen_into(std::string_view bytes, std::wstring& out, bool final) {
             i += length;
         } else {
             out.push_back(static_cast<wchar_t>(Cp866HighHalf[c - 0x80]));
+            invalid = true;
             ++i;
         }
     }
     return i;
 }
 
+}  // namespace
+
+std::size_t widen_into(std::string_view bytes, std::wstring& out, bool final) {
+    bool invalid = false;
+    return decode(bytes, out, final, invalid);
+}
+
 std::wstring widen(std::string_view bytes) {
     std::wstring out;
     out.reserve(bytes.size());
-    widen_into(bytes, out, true);
+    bool invalid = false;
+    decode(bytes, out, true, invalid);
+    if (!invalid) return out;
+    out.clear();
+    for (char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        out.push_back(u < 0x80 ? static_cast<wchar_t>(u) : static_cast<wchar_t>(Cp866HighHalf[u - 0x80]));
+    }
     return out;
 }
 

@@ -9,12 +9,16 @@
 
 namespace orbasm::platform::windows {
 
-// Decodes bytes as UTF-8, a byte that is not part of a valid UTF-8 sequence
-// standing for its CP866 character (the code page of the program's own texts
-// and of most sources written for it). Appends to out and returns the number
-// of bytes used: without final, an incomplete sequence at the end is left for
-// the next call.
+// Decodes a stream of UTF-8, a byte that is not part of a valid UTF-8
+// sequence standing for its CP866 character. Appends to out and returns the
+// number of bytes used: without final, an incomplete sequence at the end is
+// left for the next call.
 std::size_t widen_into(std::string_view bytes, std::wstring& out, bool final);
+
+// A name or a text as a whole: UTF-8 when all of it is valid UTF-8 (names
+// from the command line), else every byte as its CP866 character (names from
+// a source in the code page of the program's texts). Russian CP866 text is
+// often valid UTF-8 in parts, so the choice is made for the whole.
 std::wstring widen(std::string_view bytes);
 
 // UTF-16 (from the command line or the system) as UTF-8.
