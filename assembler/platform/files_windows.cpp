@@ -60,10 +60,15 @@ std::FILE* open_for_reading(const std::string& path, int& error) {
 std::FILE* create_for_writing(const std::string& path, int& error) {
     // FILE_SHARE_DELETE lets a partial output be removed; a pipe without a
     // server fails at once rather than waiting.
-    HANDLE handle = ::CreateFileW(windows::wide_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const std::wstring wide = windows::wide_path(path);
+    HANDLE handle = ::CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        error = windows::errno_of(::GetLastError());
+        const DWORD failure = ::GetLastError();
+        // Windows refuses a directory as "access denied"; it is told as such.
+        const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+        const bool directory = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+        error = directory ? EISDIR : windows::errno_of(failure);
         return nullptr;
     }
     return stream_of(handle, _O_WRONLY, "wb", error);

@@ -233,7 +233,7 @@ TEST(OutputFormats, AnOutputThatCannotBeCreatedFailsTheRun) {
     // A directory stands where the object file would be written.
     auto r = run({{"test.a80", source({"\tNOP"})}, {"test.bin/keep", ""}});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: ")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: Is a directory\n")), std::string::npos) << r.err;
 
     // A pipe without a reader is refused rather than waited on; a device that
     // fails the write is reported. Neither is removed: the run did not make it.
