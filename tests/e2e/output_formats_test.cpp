@@ -210,7 +210,7 @@ TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
         e2e::RunOptions options;
         options.args = c.args;
         if (c.link != nullptr && !c.hard && test_support::ON_WINDOWS) {
-            std::cout << "[  SKIPPED ] " << c.what << ": wine makes no symbolic links\n";
+            std::cout << "[  SKIPPED ] " << c.what << ": mingw-w64's C++ runtime and wine make no symbolic links\n";
             continue;
         }
         if (c.link != nullptr) {

@@ -407,7 +407,7 @@ TEST_F(Vexbind, LibraryThatIsOneOfTheMapsIsRefusedAndTheMapKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (test_support::ON_WINDOWS && std::string(c.library) != "m.map" && !c.hard_link) {
-            std::cout << "[  SKIPPED ] " << c.what << ": wine makes no symbolic links\n";
+            std::cout << "[  SKIPPED ] " << c.what << ": mingw-w64's C++ runtime and wine make no symbolic links\n";
             continue;
         }
         reset();
