@@ -49,3 +49,29 @@ TEST(HostPaths, PathsLongerThanTwoHundredSixtyCharacters) {
 }
 
 }  // namespace
+
+#ifdef TESTS_ON_WINDOWS
+
+#include <windows.h>
+
+namespace {
+
+TEST(HostPaths, AWindowsPipeIsNoRegularFileAndIsNotWaitedOn) {
+    // A pipe with a server waiting for its client: opening it succeeds at
+    // once, and the file kind refuses it. (On POSIX a FIFO shows the same.)
+    const wchar_t* pipe_name = L"\\\\.\\pipe\\orbasm-e2e-host-paths";
+    HANDLE server = CreateNamedPipeW(pipe_name, PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    e2e::RunOptions options;
+    options.timeout_seconds = 20;
+    auto r = e2e::run_with({{"test.a80", source({"\tNOP", "*B \\\\.\\pipe\\orbasm-e2e-host-paths"})}}, options);
+    CloseHandle(server);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error_codes(), (std::vector<int>{45}));
+    EXPECT_NE(e2e::cp866_to_utf8(r.err).find("\\\\.\\pipe\\orbasm-e2e-host-paths: это не обычный файл\n"), std::string::npos)
+        << e2e::cp866_to_utf8(r.err);
+}
+
+}  // namespace
+
+#endif
