@@ -10,6 +10,7 @@
 #   RUNS=11 LINES=1000000 CHUNKS=60 bench/run.sh
 #   BASELINE=/tmp/old/orbasm bench/run.sh   also compare the outputs with an older build
 #   GROWTH= bench/run.sh                    without the growth table
+#   PRESET=windows-x86_64 bench/run.sh      the Windows build, under wine
 set -eu
 
 # A baseline named relative to where the script was started from.
@@ -33,8 +34,9 @@ LINES=${LINES:-420000}
 CHUNKS=${CHUNKS:-56}
 GROWTH=${GROWTH-100000 200000 400000 800000}
 GROWTH_RUNS=${GROWTH_RUNS:-3}
+PRESET=${PRESET:-release}
 OUT=build/bench
-ORBASM=$ROOT/build/release/assembler/orbasm
+ORBASM=$ROOT/build/$PRESET/assembler/orbasm
 TOOLS=$ROOT/$OUT/tools
 mkdir -p "$OUT"
 
@@ -46,11 +48,25 @@ build() {
     fi
 }
 : >"$OUT/build.log"
-echo "Building Release and the benchmark tools ..."
-build cmake --preset release
-build cmake --build --preset release
+echo "Building $PRESET and the benchmark tools ..."
+build cmake --preset "$PRESET"
+build cmake --build --preset "$PRESET"
 build cmake -S bench -B "$OUT/tools" -DCMAKE_BUILD_TYPE=Release
 build cmake --build "$OUT/tools"
+
+case "$PRESET" in
+    windows-*)
+        # The Windows build runs under wine, through a wrapper, in a prefix of
+        # the benchmark's own made once before the runs; wine's start is part
+        # of every time and of the peak memory.
+        export WINEPREFIX="$ROOT/$OUT/wineprefix-$PRESET" WINEDEBUG=-all
+        case "$PRESET" in *i686) export WINEARCH=win32 ;; *) export WINEARCH=win64 ;; esac
+        [ -d "$WINEPREFIX" ] || wineboot -i >>"$OUT/build.log" 2>&1
+        ORBASM=$ROOT/$OUT/orbasm-$PRESET
+        printf '#!/bin/sh\nexec wine "%s" "$@"\n' "$ROOT/build/$PRESET/assembler/orbasm.exe" >"$ORBASM"
+        chmod +x "$ORBASM"
+        ;;
+esac
 
 # measure LOG COMMAND...: runs the command under measure_run and sets
 # $time, $peak (KB) and $cpu; stops the benchmark when it fails.

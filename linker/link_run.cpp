@@ -59,7 +59,9 @@ int16_t append_map(const std::string& map_path, File& library, const std::string
 }  // namespace
 
 int run_link(std::span<const std::string> arguments, Console& console) {
-    if (arguments.size() < 2) {
+    // -h or --help first shows the usage too, rather than creating a library of that name.
+    const bool help = !arguments.empty() && (arguments[0] == "-h" || arguments[0] == "--help");
+    if (arguments.size() < 2 || help) {
         console.print<MESSAGE_USAGE>();
         return EXIT_FAILED;
     }

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
     vexbind::Console console;
     int status = vexbind::EXIT_FAILED;
     try {
-        const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+        const std::vector<std::string> arguments = vexbind::command_line_arguments(argc, argv);
         status = vexbind::run_link(arguments, console);
     } catch (const std::exception&) {
         status = vexbind::EXIT_FAILED;

@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vexbind {
 
@@ -50,7 +51,8 @@ File open_for_read(const std::string& path);
 // Creates a file for writing, or truncates an existing one, the path taken exactly as given.
 File create_for_write(const std::string& path);
 
-// What makes a file the same file under another name: its device and inode.
+// What makes a file the same file under another name: its device and inode
+// (on Windows the volume serial number and the file index).
 struct FileIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
@@ -64,7 +66,12 @@ std::optional<FileIdentity> file_identity(const std::string& path);
 // Removes a file by name; true when it is gone.
 bool delete_file(const std::string& path);
 
-// Writes text to standard output and flushes it.
+// The arguments after the program's name. On Windows they are taken from the
+// UTF-16 command line, as UTF-8, so that no name is lost to the ANSI code page.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+// Writes text to standard output and flushes it (on a Windows console window
+// through its Unicode interface; redirected, as the exact bytes).
 void write_standard_output(std::string_view text);
 
 }  // namespace vexbind

@@ -28,9 +28,11 @@ namespace {
 // must not read as success.
 int error_status(unsigned errors) { return errors > 255 ? 255 : static_cast<int>(errors); }
 
-bool obtain_source_name(int argc, char** argv, std::string& name) {
-    if (argc > 1) {
-        name = argv[1];
+bool is_help_option(const std::string& argument) { return argument == "-h" || argument == "--help"; }
+
+bool obtain_source_name(const std::vector<std::string>& arguments, std::string& name) {
+    if (arguments.size() > 1) {
+        name = arguments[1];
         return true;
     }
     do {
@@ -104,10 +106,17 @@ int run(int argc, char** argv) {
     platform::console_format("\n\t  %s V%s\t\n\n", ASSEMBLER_TITLE, ASSEMBLER_VERSION);
     platform::forget_run_files();
 
+    // -h and --help show the usage; no source is read and no file written.
+    const std::vector<std::string> arguments = platform::command_line_arguments(argc, argv);
+    if (arguments.size() > 1 && is_help_option(arguments[1])) {
+        platform::console_text(TEXT_USAGE.view());
+        return 0;
+    }
+
     state.object_memory.resize(OBJECT_MEMORY_SIZE);
 
     std::string name;
-    if (!obtain_source_name(argc, argv, name)) return 1;
+    if (!obtain_source_name(arguments, name)) return 1;
     if (load_source_file(name, 0) != 0) return 1;
     state.sources.root_loaded = 1;
 

@@ -5,10 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <langinfo.h>
-#include <termios.h>
-#include <unistd.h>
 
+#include "platform/console_native.hpp"
 #include "platform/files.hpp"
 #include "platform/text866.hpp"
 
@@ -17,6 +15,7 @@ namespace {
 
 bool transcode_stdout = false;
 bool transcode_stderr = false;
+bool transcode_source = false;  // source bytes shown as CP866 characters
 bool stdout_terminal = false;
 bool input_enabled = true;
 bool output_enabled = true;
@@ -27,14 +26,19 @@ constexpr std::size_t OUT_CAPACITY = 1 << 16;
 char out_buffer[OUT_CAPACITY];
 std::size_t out_used = 0;
 
+void drain_out() {
+    if (out_used != 0) native::write_out(out_buffer, out_used);
+    out_used = 0;
+}
+
 void out_bytes(const char* data, std::size_t n) {
     if (!output_enabled) return;
     if (n >= OUT_CAPACITY) {
-        console_flush();
-        std::fwrite(data, 1, n, stdout);
+        drain_out();
+        native::write_out(data, n);
         return;
     }
-    if (out_used + n > OUT_CAPACITY) console_flush();
+    if (out_used + n > OUT_CAPACITY) drain_out();
     std::memcpy(out_buffer + out_used, data, n);
     out_used += n;
 }
@@ -74,12 +78,15 @@ void own_text_to(std::string_view text, bool transcode, void (*sink)(const char*
     sink(chunk, used);
 }
 
-void err_bytes(const char* data, std::size_t n) { std::fwrite(data, 1, n, stderr); }
+void err_bytes(const char* data, std::size_t n) { native::write_err(data, n); }
 
-bool is_utf8_terminal(int fd) {
-    if (!isatty(fd)) return false;
-    const char* codeset = nl_langinfo(CODESET);
-    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+// Bytes from a source: as they are, or where the console shows them as CP866
+// characters, transcoded like the program's own texts.
+void source_bytes(const char* data, std::size_t n) {
+    if (transcode_source)
+        own_text_to(std::string_view(data, n), true, out_bytes);
+    else
+        out_bytes(data, n);
 }
 
 }  // namespace
@@ -88,20 +95,22 @@ void set_console_input(bool enabled) { input_enabled = enabled; }
 void set_console_output(bool enabled) { output_enabled = enabled; }
 
 void console_setup() {
-    std::setlocale(LC_CTYPE, "");
-    transcode_stdout = is_utf8_terminal(STDOUT_FILENO);
-    transcode_stderr = is_utf8_terminal(STDERR_FILENO);
-    stdout_terminal = isatty(STDOUT_FILENO) != 0;
-    std::setlocale(LC_CTYPE, "C");  // scanners use the "C" character classes
+    const native::ConsoleStreams streams = native::probe_console();
+    transcode_stdout = streams.out_utf8;
+    transcode_stderr = streams.err_utf8;
+    transcode_source = streams.out_utf8 && streams.source_cp866;
+    stdout_terminal = streams.out_terminal;
 }
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) { return native::command_line(argc, argv); }
 
 void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout, out_bytes); }
 
-void console_raw(std::string_view bytes) { out_bytes(bytes.data(), bytes.size()); }
+void console_raw(std::string_view bytes) { source_bytes(bytes.data(), bytes.size()); }
 
 void console_source(std::string_view bytes) {
     if (!stdout_terminal) {
-        out_bytes(bytes.data(), bytes.size());
+        source_bytes(bytes.data(), bytes.size());
         return;
     }
     const char* p = bytes.data();
@@ -110,13 +119,14 @@ void console_source(std::string_view bytes) {
     while (p < end) {
         const unsigned char c = static_cast<unsigned char>(*p);
         const bool c0 = (c < 0x20 && c != '\t') || c == 0x7F;
-        const bool c1 = transcode_stdout && c == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) >= 0x80 &&
+        // (Shown as CP866, bytes 0x80 to 0x9F are letters, not C1 controls.)
+        const bool c1 = transcode_stdout && !transcode_source && c == 0xC2 && p + 1 < end && static_cast<unsigned char>(p[1]) >= 0x80 &&
                         static_cast<unsigned char>(p[1]) <= 0x9F;
         if (!c0 && !c1) {
             ++p;
             continue;
         }
-        out_bytes(run, static_cast<std::size_t>(p - run));
+        source_bytes(run, static_cast<std::size_t>(p - run));
         const unsigned char code = c1 ? static_cast<unsigned char>(p[1] - 0x80) : c;
         char shown[4] = {'M', '-', '^', static_cast<char>(code == 0x7F ? '?' : code + 0x40)};
         if (c1)
@@ -126,12 +136,16 @@ void console_source(std::string_view bytes) {
         p += c1 ? 2 : 1;
         run = p;
     }
-    out_bytes(run, static_cast<std::size_t>(p - run));
+    source_bytes(run, static_cast<std::size_t>(p - run));
 }
 
 void console_raw_char(char byte) {
     if (!output_enabled) return;
-    if (out_used == OUT_CAPACITY) console_flush();
+    if (transcode_source) {
+        source_bytes(&byte, 1);
+        return;
+    }
+    if (out_used == OUT_CAPACITY) drain_out();
     out_buffer[out_used++] = byte;
 }
 
@@ -147,9 +161,8 @@ void console_format(const char* cp866_format, ...) {
 }
 
 void console_flush() {
-    if (out_used != 0) std::fwrite(out_buffer, 1, out_used, stdout);
-    out_used = 0;
-    std::fflush(stdout);
+    drain_out();
+    native::flush_out();
 }
 
 void console_system_error(std::string_view cp866_prefix, int error_number) {
@@ -158,18 +171,18 @@ void console_system_error(std::string_view cp866_prefix, int error_number) {
     own_text_to(cp866_prefix, transcode_stderr, err_bytes);
     if (const OwnErrorDescription* own = own_error_description(error_number)) {
         // The names are shown as given, the texts are the program's own.
-        std::fputs(": ", stderr);
+        err_bytes(": ", 2);
         err_bytes(own->name.data(), own->name.size());
         own_text_to(own->text, transcode_stderr, err_bytes);
         err_bytes(own->other_name.data(), own->other_name.size());
-        std::fputs("\n", stderr);
+        err_bytes("\n", 1);
     } else {
-        std::fprintf(stderr, ": %s\n", std::strerror(error_number));
+        const std::string text = std::string(": ") + std::strerror(error_number) + "\n";
+        err_bytes(text.data(), text.size());
     }
-    std::fflush(stderr);
 }
 
-bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+bool stdin_is_terminal() { return native::stdin_is_terminal(); }
 
 bool read_input_line(std::string& line) {
     console_flush();
@@ -193,18 +206,7 @@ void wait_for_character() {
 
 void wait_for_key_if_terminal() {
     console_flush();
-    if (!input_enabled || !stdin_is_terminal()) return;
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char key;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+    if (input_enabled && native::stdin_is_terminal()) native::read_key_without_echo();
 }
 
 }  // namespace orbasm::platform

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orbasm::platform {
 
@@ -19,6 +20,11 @@ void console_setup();
 // text to standard output and standard error is dropped. Both are on at start.
 void set_console_input(bool enabled);
 void set_console_output(bool enabled);
+
+// The command line's arguments, the program's name first. On Windows they are
+// taken from the UTF-16 command line, as UTF-8, so that no name is lost to
+// the ANSI code page.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
 
 // Own text (CP866) to standard output.
 void console_text(std::string_view cp866);

@@ -3,12 +3,9 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
+#include "platform/native_files.hpp"
 #include "platform/text866.hpp"
 
 namespace orbasm::platform {
@@ -21,31 +18,32 @@ inline constexpr Text866 TEXT_NOT_REGULAR{": это не обычный файл
 
 // The inputs and outputs of the run, by identity.
 struct RunFile {
-    dev_t device;
-    ino_t inode;
+    native::FileIdentity identity;
     bool output;
     std::string name;
 };
 std::vector<RunFile> run_files;
 OwnErrorDescription last_refusal;
 
-const RunFile* find_run_file(const struct stat& info, bool output) {
+const RunFile* find_run_file(const native::FileIdentity& identity, bool output) {
     for (const RunFile& file : run_files)
-        if (file.device == info.st_dev && file.inode == info.st_ino && file.output == output) return &file;
+        if (file.identity == identity && file.output == output) return &file;
     return nullptr;
 }
 
 // A partial output is removed only when it is a file: a device or a pipe named
-// as an output (a link to /dev/full) was written to, not made by the run.
+// as an output (a link to /dev/full, NUL) was written to, not made by the run.
 bool removable(std::FILE* file) {
-    struct stat info;
-    return file != nullptr && ::fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+    native::FileIdentity identity;
+    native::FileKind kind;
+    return file != nullptr && native::describe(file, identity, kind) && kind == native::KIND_REGULAR;
 }
 
-void note_run_file(int descriptor, bool output, const std::string& name) {
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0 || find_run_file(info, output) != nullptr) return;
-    run_files.push_back({info.st_dev, info.st_ino, output, name});
+void note_run_file(std::FILE* file, bool output, const std::string& name) {
+    native::FileIdentity identity;
+    native::FileKind kind;
+    if (!native::describe(file, identity, kind) || find_run_file(identity, output) != nullptr) return;
+    run_files.push_back({identity, output, name});
 }
 
 int refuse(int error_number, const std::string& name, std::string_view text, const std::string& other = {}) {
@@ -53,66 +51,15 @@ int refuse(int error_number, const std::string& name, std::string_view text, con
     return error_number;
 }
 
-// Creates or truncates path for writing. A pipe without a reader is refused
-// (ENXIO) instead of waiting for one; once open, writes block as usual.
-std::FILE* create_for_writing(const std::string& path, int& error) {
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        error = errno;
-        return nullptr;
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    std::FILE* file = flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr
-                                                                                           : ::fdopen(descriptor, "wb");
-    if (file == nullptr) {
-        error = errno;
-        ::close(descriptor);
-    }
-    return file;
-}
-
 // 0 when path may be created as an output, else the own error value: it must
 // not be (a link to) an input of the run.
 int check_output(const std::string& path) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return 0;  // not there yet: cannot be an input
-    const RunFile* input = find_run_file(info, false);
+    native::FileIdentity identity;
+    if (!native::identity_of_path(path, identity)) return 0;  // not there yet: cannot be an input
+    const RunFile* input = find_run_file(identity, false);
     if (input == nullptr) return 0;
     if (input->name == path) return refuse(ERROR_OUTPUT_IS_INPUT, path, TEXT_IS_INPUT.view());
     return refuse(ERROR_OUTPUT_IS_INPUT, path, TEXT_SAME_AS_INPUT.view(), input->name);
-}
-
-bool exists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-        if (x != y) return false;
-    }
-    return true;
-}
-
-// The entry of directory dir whose name equals component ignoring case.
-bool find_entry(const std::string& dir, std::string_view component, std::string& found) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (d == nullptr) return false;
-    bool ok = false;
-    while (dirent* entry = ::readdir(d)) {
-        if (same_ignoring_case(entry->d_name, component)) {
-            found = entry->d_name;
-            ok = true;
-            break;
-        }
-    }
-    ::closedir(d);
-    return ok;
 }
 
 }  // namespace
@@ -131,79 +78,37 @@ void forget_run_files() {
     last_refusal = {};
 }
 
-std::string host_path(std::string_view name) {
-    std::string path(name);
-    for (char& c : path)
-        if (c == '\\') c = '/';
-    return path;
-}
-
-std::string resolve_input_path(std::string_view name) {
-    std::string path = host_path(name);
-    if (path.empty() || exists(path)) return path;
-    std::string built;
-    std::size_t pos = 0;
-    if (path[0] == '/') {
-        built = "/";
-        pos = 1;
-    }
-    while (pos <= path.size()) {
-        std::size_t slash = path.find('/', pos);
-        if (slash == std::string::npos) slash = path.size();
-        std::string_view component(path.data() + pos, slash - pos);
-        if (!component.empty()) {
-            std::string candidate = built + std::string(component);
-            if (!exists(candidate)) {
-                std::string entry;
-                if (!find_entry(built, component, entry)) return path;
-                candidate = built + entry;
-            }
-            built = candidate;
-            if (slash < path.size()) built += '/';
-        }
-        pos = slash + 1;
-    }
-    return built;
-}
-
 bool InputFile::open(std::string_view name) {
     close();
     std::string path = resolve_input_path(name);
-    // Without O_NONBLOCK the open of a pipe would wait for a writer forever.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        error_ = errno;
-        return false;
-    }
-    struct stat info;
-    if (::fstat(descriptor, &info) != 0) {
-        error_ = errno;
-    } else if (S_ISDIR(info.st_mode)) {
+    std::FILE* file = native::open_for_reading(path, error_);
+    if (file == nullptr) return false;
+    native::FileIdentity identity;
+    native::FileKind kind;
+    if (!native::describe(file, identity, kind)) {
+        error_ = errno != 0 ? errno : EIO;
+    } else if (kind == native::KIND_DIRECTORY) {
         error_ = EISDIR;
-    } else if (!S_ISREG(info.st_mode)) {
+    } else if (kind != native::KIND_REGULAR) {
         // A device or a pipe has no length to read: /dev/zero never ends.
         error_ = refuse(ERROR_NOT_REGULAR, path, TEXT_NOT_REGULAR.view());
-    } else if (find_run_file(info, true) != nullptr) {
+    } else if (find_run_file(identity, true) != nullptr) {
         error_ = refuse(ERROR_INPUT_IS_OUTPUT, path, TEXT_IS_OUTPUT.view());
     } else {
-        file_ = ::fdopen(descriptor, "rb");
-        if (file_ == nullptr) error_ = errno;
+        file_ = file;
+        if (find_run_file(identity, false) == nullptr) run_files.push_back({identity, false, path});
+        return true;
     }
-    if (file_ == nullptr) {
-        ::close(descriptor);
-        return false;
-    }
-    note_run_file(descriptor, false, path);
-    return true;
+    std::fclose(file);
+    return false;
 }
 
 long long InputFile::length() {
-    struct stat info;
-    if (file_ == nullptr || ::fstat(fileno(file_), &info) != 0) {
-        error_ = errno;
+    if (file_ == nullptr) {
+        error_ = EBADF;
         return -1;
     }
-    return static_cast<long long>(info.st_size);
+    return native::length_of(file_, error_);
 }
 
 std::size_t InputFile::read(void* into, std::size_t n) {
@@ -218,8 +123,10 @@ void InputFile::close() {
 
 OutputFile::~OutputFile() {
     if (file_ != nullptr) {
-        if (removable(file_)) std::remove(path_.c_str());
+        // Closed first: Windows removes no file that is still open.
+        const bool remove = removable(file_);
         std::fclose(file_);
+        if (remove) native::remove_file(path_);
     }
 }
 
@@ -227,9 +134,9 @@ bool OutputFile::create(std::string_view name) {
     path_ = host_path(name);
     error_ = check_output(path_);
     if (error_ != 0) return false;
-    file_ = create_for_writing(path_, error_);
+    file_ = native::create_for_writing(path_, error_);
     if (file_ == nullptr) return false;
-    note_run_file(fileno(file_), true, path_);
+    note_run_file(file_, true, path_);
     return true;
 }
 
@@ -246,7 +153,7 @@ bool OutputFile::commit() {
     const bool closed = std::fclose(file) == 0;
     if (closed && error_ == 0) return true;
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
-    if (remove) std::remove(path_.c_str());
+    if (remove) native::remove_file(path_);
     return false;
 }
 
@@ -270,9 +177,9 @@ bool TextStream::create(std::string_view name) {
     used_ = 0;
     error_ = check_output(path_);
     if (error_ != 0) return false;
-    file_ = create_for_writing(path_, error_);
+    file_ = native::create_for_writing(path_, error_);
     if (file_ == nullptr) return false;
-    note_run_file(fileno(file_), true, path_);
+    note_run_file(file_, true, path_);
     return true;
 }
 
@@ -324,7 +231,7 @@ bool TextStream::close() {
 bool TextStream::commit() {
     const bool remove = removable(file_);
     if (close()) return true;
-    if (remove) std::remove(path_.c_str());
+    if (remove) native::remove_file(path_);
     return false;
 }
 

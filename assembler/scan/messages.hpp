@@ -10,6 +10,14 @@ namespace orbasm {
 inline constexpr Text866 TEXT_NO_OBJECT_MEMORY{"Нет памяти для эмуляции памяти Spectrum 128!\a\n"};
 inline constexpr Text866 TEXT_LISTING_OPEN_FAILED{"Ошибка открытия файла листинга \n\a"};
 inline constexpr Text866 TEXT_SOURCE_PROMPT{"Входной текстовый файл : "};
+inline constexpr Text866 TEXT_USAGE{
+    "Использование: orbasm [исходный_файл]\n"
+    "  исходный_файл  текст .a80 (расширение можно опустить) или файл меток .sym;\n"
+    "                 без аргумента имя запрашивается со стандартного ввода\n"
+    "  -h, --help     эта справка\n"
+    "Файлы пишутся рядом с исходным, по его имени в нижнем регистре:\n"
+    "  .lst листинг; .bin, .$c, .tap или .B00... объектный код; .z80 снимок; .sym метки\n"
+    "Код выхода: 0 без ошибок, 1 при сбое, иначе число ошибок (не более 255)\n"};
 inline constexpr Text866 TEXT_PASS_LINE{"\nПроход:0%i   Ошибок:0%u\n"};
 inline constexpr Text866 TEXT_CROSSED_WARNING{"\nПредупреждение: %u перекрёстных ссылок!\n"};
 inline constexpr Text866 TEXT_LISTING_START_ADDRESS{"\nНачальный адрес: %u\t(#%X)\n"};

@@ -197,6 +197,7 @@ TEST(ConsoleAndListing, AListingThatCannotBeWrittenInFullFailsTheRun) {
         {"a run with errors keeps its error count", errors, 255},
         {"a fatal error closes the listing too", fatal, 1},
     };
+    E2E_SKIP_ON_WINDOWS("wine has no limit on file sizes");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         e2e::RunOptions options;

@@ -2,8 +2,10 @@
 // messages, the pause, the listing switches and the refused lines.
 #include <gtest/gtest.h>
 
+#ifndef TESTS_ON_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "harness.hpp"
 
@@ -156,6 +158,12 @@ TEST(ControlLines, OnlyRegularFilesThatTheRunDoesNotWriteAreIncluded) {
         const char* line;
         const char* message;  // decoded
     } cases[] = {
+#ifdef TESTS_ON_WINDOWS
+        // Under wine there are no FIFOs and no symbolic links; NUL is a device.
+        {"*B NUL", "Ошибка открытия бинарного файла: NUL: это не обычный файл\n"},
+        {"*B test.lst", "Ошибка открытия бинарного файла: test.lst: это выходной файл ассемблирования\n"},
+    };
+#else
         {"*F pipe.a80", "Ошибка открытия исходного файла\a: pipe.a80: это не обычный файл\n"},
         {"*B pipe", "Ошибка открытия бинарного файла: pipe: это не обычный файл\n"},
         {"*B /dev/zero", "Ошибка открытия бинарного файла: /dev/zero: это не обычный файл\n"},
@@ -163,16 +171,19 @@ TEST(ControlLines, OnlyRegularFilesThatTheRunDoesNotWriteAreIncluded) {
         {"*B test.lst", "Ошибка открытия бинарного файла: test.lst: это выходной файл ассемблирования\n"},
         {"*F list.a80", "Ошибка открытия исходного файла\a: list.a80: это выходной файл ассемблирования\n"},
     };
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
         e2e::RunOptions options;
         options.timeout_seconds = 10;
+#ifndef TESTS_ON_WINDOWS
         options.prepare = [](const std::string& dir) {
             ASSERT_EQ(mkfifo((dir + "/pipe.a80").c_str(), 0600), 0);
             ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
             ASSERT_EQ(symlink("/dev/zero", (dir + "/zero.a80").c_str()), 0);
             ASSERT_EQ(symlink("test.lst", (dir + "/list.a80").c_str()), 0);
         };
+#endif
         auto r = e2e::run_with({{"test.a80", source({"\tNOP", c.line})}}, options);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.error_codes(), (std::vector<int>{45}));

@@ -109,7 +109,7 @@ TEST(Emulation, TheSnapshotRunsOnASpectrum128) {
 #endif
 }
 
-std::string read_file(const std::string& path) {
+[[maybe_unused]] std::string read_file(const std::string& path) {  // unused without the emulator
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

@@ -1,15 +1,11 @@
 #include "harness.hpp"
 
-#include <fcntl.h>
-#include <poll.h>
+#ifndef TESTS_ON_WINDOWS
 #include <sched.h>
-#include <signal.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +13,8 @@
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "program_run.hpp"
 
 namespace e2e {
 namespace fs = std::filesystem;
@@ -46,13 +44,6 @@ void append_utf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
-}
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::string test_directory() {
@@ -140,95 +131,51 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
                            const std::string* stdin_text, const RunOptions& options) {
     RunResult result;
     result.dir = test_directory();
-    fs::remove_all(result.dir);
-    fs::create_directories(result.dir);
+    test_support::remove_directory(result.dir);
+    fs::create_directories(test_support::file_path(result.dir));
+#ifndef TESTS_ON_WINDOWS
     if (options.tmpfs_bytes > 0) {
         const std::string size = "size=" + std::to_string(options.tmpfs_bytes);
         if (mount("tmpfs", result.dir.c_str(), "tmpfs", 0, size.c_str()) != 0) throw std::runtime_error("mount tmpfs");
     }
+#endif
     for (const auto& [name, bytes] : inputs) {
-        fs::path path = fs::path(result.dir) / name;
+        fs::path path = test_support::file_path(result.dir + "/" + name);
         fs::create_directories(path.parent_path());
         std::ofstream(path, std::ios::binary) << bytes;
     }
     if (options.prepare) options.prepare(result.dir);
 
-    int out_pipe[2], err_pipe[2], in_pipe[2];
-    if (pipe(out_pipe) != 0 || pipe(err_pipe) != 0 || pipe(in_pipe) != 0) throw std::runtime_error("pipe");
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(result.dir.c_str()) != 0) _exit(127);
-        if (stdin_text != nullptr) {
-            dup2(in_pipe[0], 0);
-        } else {
-            int null_fd = open("/dev/null", O_RDONLY);
-            dup2(null_fd, 0);
-        }
-        dup2(out_pipe[1], 1);
-        dup2(err_pipe[1], 2);
-        if (options.file_size_limit >= 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{rlim_t(options.file_size_limit), rlim_t(options.file_size_limit)};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        close(out_pipe[0]);
-        close(err_pipe[0]);
-        close(in_pipe[1]);
-        std::vector<char*> argv;
-        std::string program = ORBASM_PATH;
-        argv.push_back(program.data());
-        std::vector<std::string> copies(args);
-        for (auto& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    close(err_pipe[1]);
-    close(in_pipe[0]);
-    if (stdin_text != nullptr) {
-        ssize_t ignored = write(in_pipe[1], stdin_text->data(), stdin_text->size());
-        (void)ignored;
-    }
-    close(in_pipe[1]);
-    pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
-    std::string* sinks[2] = {&result.out, &result.err};
-    int open_count = 2;
-    while (open_count > 0) {
-        if (poll(fds, 2, options.timeout_seconds * 1000) <= 0) break;  // a hang fails the test instead of blocking it
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[65536];
-            ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n <= 0) {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open_count;
-            } else {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-    }
-    if (open_count > 0) kill(pid, SIGKILL);
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = open_count == 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    for (const auto& entry : fs::recursive_directory_iterator(result.dir))
-        if (entry.is_regular_file())
-            result.files[fs::relative(entry.path(), result.dir).string()] = read_all(entry.path());
+    test_support::ProgramOptions run_options;
+    run_options.directory = result.dir;
+    run_options.input = stdin_text;
+    run_options.file_size_limit = options.file_size_limit;
+    run_options.timeout_seconds = options.timeout_seconds;
+    test_support::ProgramRun ran = test_support::run_program(ORBASM_PATH, args, run_options);
+    result.status = ran.exited ? ran.status : -1;  // a hang or a crash
+    result.out = std::move(ran.out);
+    result.err = std::move(ran.err);
+    for (auto& [name, bytes] : test_support::list_files(result.dir)) result.files[name] = std::move(bytes);
+#ifndef TESTS_ON_WINDOWS
     if (options.tmpfs_bytes > 0) umount2(result.dir.c_str(), MNT_DETACH);
+#endif
     return result;
 }
 
+#ifndef TESTS_ON_WINDOWS
 bool write_text_file(const char* path, const std::string& text) {
     std::ofstream out(path);
     out << text;
     return bool(out.flush());
 }
+#endif
 
 }  // namespace
 
 bool private_mounts() {
+#ifdef TESTS_ON_WINDOWS
+    return false;
+#else
     static const bool done = [] {
         const uid_t uid = getuid();
         const gid_t gid = getgid();
@@ -244,6 +191,7 @@ bool private_mounts() {
         return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
     }();
     return done;
+#endif
 }
 
 RunResult run(const std::map<std::string, std::string>& inputs, const std::vector<std::string>& args,

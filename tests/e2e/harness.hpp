@@ -9,6 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "program_run.hpp"
+
+// Ends the test as skipped on the Windows build, whose tests run under wine,
+// where what the rest of the test needs does not exist.
+#define E2E_SKIP_ON_WINDOWS(why) \
+    if (test_support::ON_WINDOWS) GTEST_SKIP() << "skipped on the Windows build (under wine): " << why
+
 namespace e2e {
 
 struct RunResult {
@@ -39,7 +46,8 @@ struct RunOptions {
     std::vector<std::string> args = {"test.a80"};
     // Called with the directory once the inputs are written (links, pipes).
     std::function<void(const std::string& dir)> prepare;
-    // RLIMIT_FSIZE for the run (SIGXFSZ ignored), so that writes beyond it fail.
+    // RLIMIT_FSIZE for the run (SIGXFSZ ignored), so that writes beyond it fail
+    // (POSIX only).
     long long file_size_limit = -1;
     // A run silent for this long is taken as hung and killed.
     int timeout_seconds = 60;

@@ -3,8 +3,13 @@
 // where the system fails them: a full disk, an output that is an input.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iostream>
+
+#ifndef TESTS_ON_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <functional>
@@ -101,6 +106,7 @@ std::vector<std::string> many_labels(int n) {
 
 TEST(OutputFormats, AWriteThatFailsFailsTheRunAndLeavesNoPartialFile) {
     // Every file may grow to 8192 bytes: the listing fits, the output does not.
+    E2E_SKIP_ON_WINDOWS("wine has no limit on file sizes");
     const std::string object_failed = e2e::utf8_to_cp866("Ошибка сохранения объектного кода\a\n: File too large\n");
     struct {
         std::vector<std::string> lines;
@@ -130,6 +136,9 @@ TEST(OutputFormats, AWriteThatFailsFailsTheRunAndLeavesNoPartialFile) {
 }
 
 TEST(OutputFormats, AFullDiskFailsTheRunAndLeavesNoPartialFile) {
+#ifdef TESTS_ON_WINDOWS
+    GTEST_SKIP() << "skipped on the Windows build (under wine): no tmpfs and no mount namespace";
+#else
     if (!e2e::private_mounts()) GTEST_SKIP() << "this machine lets the test mount no tmpfs";
     const long page = sysconf(_SC_PAGESIZE);
     const std::string object_failed = "Ошибка сохранения объектного кода\a\n: No space left on device\n";
@@ -162,6 +171,7 @@ TEST(OutputFormats, AFullDiskFailsTheRunAndLeavesNoPartialFile) {
             EXPECT_NE(r.listing().find("Проход:02   Ошибок:00"), std::string::npos);
         }
     }
+#endif
 }
 
 TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
@@ -200,12 +210,17 @@ TEST(OutputFormats, AnOutputIsNeverWrittenOverAnInput) {
         SCOPED_TRACE(c.what);
         e2e::RunOptions options;
         options.args = c.args;
+        if (c.link != nullptr && !c.hard && test_support::ON_WINDOWS) {
+            std::cout << "[  SKIPPED ] " << c.what << ": mingw-w64's C++ runtime and wine make no symbolic links\n";
+            continue;
+        }
         if (c.link != nullptr) {
             options.prepare = [&c](const std::string& dir) {
-                const std::string link = dir + "/" + c.link;
-                const int made = c.hard ? ::link((dir + "/" + c.target).c_str(), link.c_str())
-                                        : ::symlink(c.target, link.c_str());
-                ASSERT_EQ(made, 0);
+                const std::filesystem::path link = std::filesystem::path(dir) / c.link;
+                if (c.hard)
+                    std::filesystem::create_hard_link(std::filesystem::path(dir) / c.target, link);
+                else
+                    std::filesystem::create_symlink(c.target, link);
             };
         }
         auto r = e2e::run_with(c.inputs, options);
@@ -245,6 +260,9 @@ TEST(OutputFormats, AnOutputThatCannotBeCreatedFailsTheRun) {
 
     // A pipe without a reader is refused rather than waited on; a device that
     // fails the write is reported. Neither is removed: the run did not make it.
+#ifdef TESTS_ON_WINDOWS
+    GTEST_SKIP() << "skipped on the Windows build (under wine): FIFOs and /dev/full are POSIX files";
+#else
     struct {
         const char* what;
         std::function<int(const std::string&)> make;
@@ -266,6 +284,7 @@ TEST(OutputFormats, AnOutputThatCannotBeCreatedFailsTheRun) {
         struct stat info;
         EXPECT_EQ(lstat((special.dir + "/test.bin").c_str(), &info), 0);
     }
+#endif
 }
 
 }  // namespace

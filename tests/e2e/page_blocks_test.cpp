@@ -109,6 +109,7 @@ TEST(PageBlocks, ABlockThatCannotBeWrittenEndsTheRun) {
     EXPECT_EQ(blocked.text().find("Блок1="), std::string::npos);
 
     // The disk fills up while block 1 is written: its partial file is removed.
+    E2E_SKIP_ON_WINDOWS("wine has no limit on file sizes");
     auto full = e2e::run_with_file_limit({{"test.a80", lines}}, 3000);
     EXPECT_EQ(full.status, 1) << full.text();
     EXPECT_NE(full.err.find(prefix + "File too large"), std::string::npos) << full.err;

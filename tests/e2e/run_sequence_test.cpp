@@ -2,8 +2,10 @@
 // platform layer: statuses, the name prompt, line ends, paths and limits.
 #include <gtest/gtest.h>
 
+#ifndef TESTS_ON_WINDOWS
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "harness.hpp"
 
@@ -49,6 +51,8 @@ TEST(RunSequence, RootFileFailures) {
 
     // A root file that is no regular file is refused at once: a pipe would
     // block the open, a device would be read as empty or never end.
+    E2E_SKIP_ON_WINDOWS("FIFOs and /dev/zero are POSIX files");
+#ifndef TESTS_ON_WINDOWS
     for (const char* special : {"pipe", "/dev/zero"}) {
         SCOPED_TRACE(special);
         e2e::RunOptions options;
@@ -64,6 +68,7 @@ TEST(RunSequence, RootFileFailures) {
             << r.err;
         EXPECT_FALSE(r.has("test.lst"));
     }
+#endif
 }
 
 TEST(RunSequence, NamesAndExtensions) {
@@ -76,6 +81,19 @@ TEST(RunSequence, NamesAndExtensions) {
     auto sym = run({{"labels.sym", source({"\tHALT"})}}, {"labels.sym"});
     EXPECT_EQ(sym.status, 0);
     EXPECT_EQ(e2e::hex(sym.file("labels.bin")), "76");
+}
+
+TEST(RunSequence, HelpOptionsShowTheUsage) {
+    // Without this, "--help" would be taken for the source --help.a80.
+    for (const char* option : {"-h", "--help"}) {
+        SCOPED_TRACE(option);
+        auto r = run({{"test.a80", source({"\tNOP"})}}, {option, "test.a80"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.text().find("Использование: orbasm [исходный_файл]\n"), std::string::npos) << r.text();
+        EXPECT_NE(r.text().find("  -h, --help     эта справка\n"), std::string::npos);
+        EXPECT_EQ(r.files.size(), 1u);  // the source alone: nothing assembled
+        EXPECT_TRUE(r.err.empty());
+    }
 }
 
 TEST(RunSequence, NamePromptReadsStandardInput) {

@@ -165,6 +165,7 @@ TEST(Snapshot, AFileThatCannotBeWrittenEndsTheRun) {
     EXPECT_FALSE(blocked.has("test.sym"));
 
     // The disk fills up while the snapshot is written: the partial file is removed.
+    E2E_SKIP_ON_WINDOWS("wine has no limit on file sizes");
     auto full = e2e::run_with_file_limit({{"test.a80", lines}, {"noise.bin", noise}}, 8000);
     EXPECT_EQ(full.status, 1) << full.text();
     EXPECT_NE(full.err.find(prefix + "File too large"), std::string::npos) << full.err;

@@ -4,6 +4,14 @@
 // only on a terminal.
 #include <gtest/gtest.h>
 
+#ifdef TESTS_ON_WINDOWS
+
+TEST(Terminal, SkippedOnWindows) {
+    GTEST_SKIP() << "skipped on the Windows build (under wine): the terminal tests need a POSIX pseudo-terminal";
+}
+
+#else
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -126,3 +134,5 @@ TEST(Terminal, ControlBytesOfTheSourceAreShownNotObeyed) {
 }
 
 }  // namespace
+
+#endif

@@ -1,5 +1,5 @@
 // End-to-end runs of vexbind: each test writes map files into a fresh directory,
-// runs the program there with standard input from /dev/null, and checks its
+// runs the program there with empty standard input, and checks its
 // standard output, exit status and the library file it leaves.
 #include <gtest/gtest.h>
 
@@ -8,18 +8,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#ifndef TESTS_ON_WINDOWS
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "link_run.hpp"
+#include "program_run.hpp"
 
 namespace {
 
@@ -76,44 +77,12 @@ struct RunResult {
 
 // Runs vexbind in dir with the given arguments. file_size_limit, when set, caps
 // the size of every file the program writes, so that its writes fall short.
-RunResult run_vexbind(const fs::path& dir, const std::vector<std::string>& args, rlim_t file_size_limit = RLIM_INFINITY) {
-    std::vector<std::string> words{VEXBIND_PATH};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const std::string dir_text = dir.string();
-
-    int out_pipe[2];
-    if (pipe(out_pipe) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        const int null_input = open("/dev/null", O_RDONLY);
-        if (chdir(dir_text.c_str()) != 0 || null_input < 0) _exit(126);
-        dup2(null_input, STDIN_FILENO);
-        dup2(out_pipe[1], STDOUT_FILENO);
-        close(out_pipe[0]);
-        close(out_pipe[1]);
-        close(null_input);
-        if (file_size_limit != RLIM_INFINITY) {
-            signal(SIGXFSZ, SIG_IGN);
-            const rlimit limit{file_size_limit, file_size_limit};
-            setrlimit(RLIMIT_FSIZE, &limit);
-        }
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out_pipe[1]);
-    RunResult result;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(out_pipe[0], chunk, sizeof chunk)) > 0) result.out.append(chunk, static_cast<std::size_t>(got));
-    close(out_pipe[0]);
-    int wait_status = 0;
-    if (child < 0 || waitpid(child, &wait_status, 0) != child) return result;
-    if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) result.status = 128 + WTERMSIG(wait_status);
-    return result;
+RunResult run_vexbind(const fs::path& dir, const std::vector<std::string>& args, long long file_size_limit = -1) {
+    test_support::ProgramOptions options;
+    options.directory = dir.string();
+    options.file_size_limit = file_size_limit;
+    const test_support::ProgramRun ran = test_support::run_program(VEXBIND_PATH, args, options);
+    return RunResult{ran.status, ran.out};
 }
 
 // The opening lines of every run that created its library.
@@ -134,7 +103,7 @@ protected:
 
     // Empties the test's directory; tables call it before every row.
     void reset() {
-        fs::remove_all(dir_);
+        test_support::remove_directory(dir_.string());
         fs::create_directories(dir_);
     }
 
@@ -150,7 +119,7 @@ protected:
 
     bool exists(const std::string& name) { return fs::exists(fs::symlink_status(dir_ / name)); }
 
-    RunResult run(const std::vector<std::string>& args, rlim_t file_size_limit = RLIM_INFINITY) {
+    RunResult run(const std::vector<std::string>& args, long long file_size_limit = -1) {
         return run_vexbind(dir_, args, file_size_limit);
     }
 
@@ -171,7 +140,10 @@ TEST_F(Vexbind, LinksMapsWholeInCommandLineOrderAfterTenByteHeader) {
                                     .alien_x = {5, 0, 0}, .alien_y = {3, 0, 0}, .cell = 0x22});
     const Bytes third = map_bytes({.width = 96, .height = 64, .cell = 0x33});
     write_file("a.map", first);
-    write_file("maps\\b.map", second);  // a backslash is part of the file name here
+    // On POSIX a backslash is part of the file name; on Windows it separates
+    // a directory.
+    if (test_support::ON_WINDOWS) fs::create_directories(dir_ / "maps");
+    write_file("maps\\b.map", second);
     write_file("c.map", third);
     write_file("lib.bin", Bytes(20000, 0xFF));  // an older, longer library is replaced
 
@@ -191,7 +163,10 @@ TEST_F(Vexbind, LibraryNameIsPrintedAndStoredInHeader) {
         std::string stored;        // the first 8 bytes of the library
     };
     const Case cases[] = {
-        {"C:\\GAME\\LEVELS.LIB", "", "\\LEVELS", {"\\LEVELS\0", 8}},
+        // On Windows C:\GAME would be outside the test's directory: the
+        // same name is made relative there.
+        test_support::ON_WINDOWS ? Case{"GAME\\LEVELS.LIB", "GAME", "\\LEVELS", {"\\LEVELS\0", 8}}
+                                 : Case{"C:\\GAME\\LEVELS.LIB", "", "\\LEVELS", {"\\LEVELS\0", 8}},
         {"LONGLIBRARYNAME.BIN", "", "LONGLIBR", "LONGLIBR"},  // no terminating NUL anywhere
         {"maplib", "", "maplib", {"maplib\0\0", 8}},
         {"out.d/levels.lib", "out.d", "/levels", {"/levels\0", 8}},
@@ -393,9 +368,10 @@ TEST_F(Vexbind, LibraryThatCannotBeCreatedEndsBeforeAnyMap) {
 }
 
 TEST_F(Vexbind, ShortWriteToLibraryDeletesIt) {
+    if (test_support::ON_WINDOWS) GTEST_SKIP() << "skipped on the Windows build: wine has no limit on file sizes";
     struct Case {
         const char* what;
-        rlim_t limit;          // bytes the library may grow to
+        long long limit;         // bytes the library may grow to
         const char* map_path;  // m.map is a good map
     };
     const Case cases[] = {
@@ -430,13 +406,20 @@ TEST_F(Vexbind, LibraryThatIsOneOfTheMapsIsRefusedAndTheMapKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (test_support::ON_WINDOWS && std::string(c.library) != "m.map" && !c.hard_link) {
+            std::cout << "[  SKIPPED ] " << c.what << ": mingw-w64's C++ runtime and wine make no symbolic links\n";
+            continue;
+        }
         reset();
         const Bytes map = map_bytes({});
         write_file("m.map", map);
         write_file("other.map", map_bytes({.width = 4, .height = 4}));
         if (std::string(c.library) != "m.map") {
             const fs::path library = dir_ / c.library;
-            ASSERT_EQ(c.hard_link ? ::link((dir_ / "m.map").c_str(), library.c_str()) : ::symlink("m.map", library.c_str()), 0);
+            if (c.hard_link)
+                fs::create_hard_link(dir_ / "m.map", library);
+            else
+                fs::create_symlink("m.map", library);
         }
 
         const RunResult result = run({c.library, "other.map", "m.map"});
@@ -450,6 +433,9 @@ TEST_F(Vexbind, LibraryThatIsOneOfTheMapsIsRefusedAndTheMapKept) {
 }
 
 TEST_F(Vexbind, MapCountMustFitTheSixteenBitHeader) {
+    // The check is the same code on both hosts; wine takes minutes for the
+    // 131,072 opens.
+    if (test_support::ON_WINDOWS) GTEST_SKIP() << "skipped on the Windows build: 65,536 maps take minutes under wine";
     // In process: 65,536 map names make a long command line.
     const Bytes map = map_bytes({.width = 4, .height = 4});
     write_file("m.map", map);
@@ -472,6 +458,9 @@ TEST_F(Vexbind, MapCountMustFitTheSixteenBitHeader) {
 }
 
 TEST_F(Vexbind, PipeNamedAsLibraryIsWrittenButNeverDeleted) {
+#ifdef TESTS_ON_WINDOWS
+    GTEST_SKIP() << "skipped on the Windows build: a FIFO is a POSIX file";
+#else
     ASSERT_EQ(mkfifo((dir_ / "pipe").c_str(), 0600), 0);
     const int reader = open((dir_ / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
     ASSERT_GE(reader, 0);
@@ -485,12 +474,15 @@ TEST_F(Vexbind, PipeNamedAsLibraryIsWrittenButNeverDeleted) {
     EXPECT_EQ(read(reader, header.data(), header.size()), 10);
     close(reader);
     EXPECT_TRUE(exists("pipe"));
+#endif
 }
 
-TEST_F(Vexbind, FewerThanTwoArgumentsShowUsageAndCreateNothing) {
-    const std::vector<std::string> cases[] = {{}, {"lib.bin"}};
+TEST_F(Vexbind, FewerThanTwoArgumentsOrHelpShowUsageAndCreateNothing) {
+    // -h and --help are no library names, whatever follows them.
+    const std::vector<std::string> cases[] = {{}, {"lib.bin"}, {"-h", "m.map"}, {"--help", "lib.bin", "m.map"}};
     for (const auto& args : cases) {
-        SCOPED_TRACE(args.size());
+        SCOPED_TRACE(args.empty() ? "" : args[0]);
+        reset();
         const RunResult result = run(args);
 
         EXPECT_EQ(result.out, USAGE);

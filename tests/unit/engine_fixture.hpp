@@ -7,6 +7,7 @@
 #include <string>
 
 #include "driver/assembly_state.hpp"
+#include "platform/console.hpp"
 
 namespace unit {
 
@@ -14,6 +15,9 @@ namespace unit {
 // file's only line, with the cursor at its start, in the given pass.
 inline void start_text(const std::string& text, std::uint8_t pass = 2) {
     using namespace orbasm;
+    // What an earlier case left in the console's buffer goes out now, not
+    // into the output that this case may capture.
+    platform::console_flush();
     state = AssemblyState{};
     init_assembly();
     std::string full = text + "\r\n";

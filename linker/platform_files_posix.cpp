@@ -1,3 +1,5 @@
+// The POSIX side of the linker's file layer: descriptors, and the identity of a
+// file by device and inode.
 #include "platform_files.hpp"
 
 #include <cerrno>
@@ -104,6 +106,10 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
 }
 
 bool delete_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
 
 void write_standard_output(std::string_view text) {
     if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);

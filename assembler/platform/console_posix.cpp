@@ -1,0 +1,61 @@
+// The POSIX side of the console: terminals found with isatty, the locale's
+// character set telling a UTF-8 terminal, and the key read in raw mode.
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <langinfo.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "platform/console_native.hpp"
+
+namespace orbasm::platform::native {
+namespace {
+
+bool is_utf8_terminal(int fd) {
+    if (!isatty(fd)) return false;
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+}  // namespace
+
+ConsoleStreams probe_console() {
+    ConsoleStreams streams;
+    std::setlocale(LC_CTYPE, "");
+    streams.out_utf8 = is_utf8_terminal(STDOUT_FILENO);
+    streams.err_utf8 = is_utf8_terminal(STDERR_FILENO);
+    streams.out_terminal = isatty(STDOUT_FILENO) != 0;
+    std::setlocale(LC_CTYPE, "C");  // scanners use the "C" character classes
+    return streams;
+}
+
+void write_out(const char* data, std::size_t n) { std::fwrite(data, 1, n, stdout); }
+
+void flush_out() { std::fflush(stdout); }
+
+void write_err(const char* data, std::size_t n) {
+    std::fwrite(data, 1, n, stderr);
+    std::fflush(stderr);
+}
+
+bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
+
+void read_key_without_echo() {
+    termios saved{};
+    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+    char key;
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+std::vector<std::string> command_line(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+}  // namespace orbasm::platform::native

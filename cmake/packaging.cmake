@@ -1,0 +1,55 @@
+# Installing and packaging. On Linux, cmake --install puts both programs in
+# bin/ and their manual pages in share/man/man1/, and cpack -G DEB makes a
+# Debian package of that (its dependencies found by dpkg-shlibdeps). A
+# Windows build installs orbasm.exe, vexbind.exe and the README side by side,
+# and cpack -G ZIP packs them.
+include(GNUInstallDirs)
+
+set(ORBASM_PACKAGE_VERSION 2.02)
+
+if(WIN32)
+  install(TARGETS orbasm vexbind RUNTIME DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION .)
+else()
+  install(TARGETS orbasm vexbind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Debian keeps manual pages compressed with gzip -9n.
+  find_program(ORBASM_GZIP gzip)
+  foreach(page orbasm.1 vexbind.1)
+    set(source ${PROJECT_SOURCE_DIR}/man/${page})
+    if(ORBASM_GZIP)
+      set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)
+      add_custom_command(OUTPUT ${packed}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/man
+        COMMAND ${ORBASM_GZIP} -9n -c ${source} > ${packed}
+        DEPENDS ${source} VERBATIM)
+      list(APPEND ORBASM_MAN_PAGES ${packed})
+    else()
+      list(APPEND ORBASM_MAN_PAGES ${source})
+    endif()
+  endforeach()
+  add_custom_target(man_pages ALL DEPENDS ${ORBASM_MAN_PAGES})
+  install(FILES ${ORBASM_MAN_PAGES} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orbasm)
+endif()
+
+set(CPACK_PACKAGE_NAME orbasm)
+set(CPACK_PACKAGE_VERSION ${ORBASM_PACKAGE_VERSION})
+set(CPACK_PACKAGE_VENDOR "Orbasm developers")
+set(CPACK_PACKAGE_CONTACT "Orbasm developers <orbasm@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Z80 cross-assembler and level-map linker for ZX Spectrum development")
+set(CPACK_PACKAGE_DESCRIPTION
+  "orbasm is a two-pass Z80 cross-assembler for the ZX Spectrum 128 (listing, binary, HoBeta, TAP, page blocks, .z80 snapshots, global labels); vexbind checks level maps and links them into a library.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY orbasm)
+set(CPACK_STRIP_FILES ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+else()
+  set(CPACK_GENERATOR DEB)
+  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+  set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
+include(CPack)
