@@ -5,6 +5,13 @@
 
 #include <cstdio>
 #include <string>
+
+#ifdef TESTS_ON_WINDOWS
+TEST(ConsoleSwitches, InputOffReadsNothing) {
+    GTEST_SKIP() << "skipped on the Windows build (under wine): the test swaps descriptors with POSIX pipes, "
+                    "and the switches are host-independent code";
+}
+#else
 #include <unistd.h>
 
 #include "platform/console.hpp"
@@ -69,3 +76,4 @@ TEST(ConsoleSwitches, OutputOffWritesNothing) {
 }
 
 }  // namespace
+#endif
