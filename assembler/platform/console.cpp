@@ -8,6 +8,7 @@
 
 #include "platform/console_native.hpp"
 #include "platform/files.hpp"
+#include "platform/format_text.hpp"
 #include "platform/text866.hpp"
 
 namespace orbasm::platform {
@@ -139,25 +140,13 @@ void console_source(std::string_view bytes) {
     source_bytes(run, static_cast<std::size_t>(p - run));
 }
 
-void console_raw_char(char byte) {
-    if (!output_enabled) return;
-    if (transcode_source) {
-        source_bytes(&byte, 1);
-        return;
-    }
-    if (out_used == OUT_CAPACITY) drain_out();
-    out_buffer[out_used++] = byte;
-}
-
 void console_format(const char* cp866_format, ...) {
-    char text[1024];
+    char text[FORMAT_BUFFER_SIZE];
     va_list args;
     va_start(args, cp866_format);
-    int n = std::vsnprintf(text, sizeof text, cp866_format, args);
+    const std::string_view formatted = format_text(text, cp866_format, args);
     va_end(args);
-    if (n < 0) return;
-    std::size_t len = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
-    console_text(std::string_view(text, len));
+    console_text(formatted);
 }
 
 void console_flush() {

@@ -36,7 +36,6 @@ void console_raw(std::string_view bytes);
 // terminal a C1 control in UTF-8 as "M-" and the caret notation (cat -v's
 // style), so that a source cannot move the cursor, retitle or clear the screen.
 void console_source(std::string_view bytes);
-void console_raw_char(char byte);
 // Own text formatted with printf conventions (the format is CP866).
 void console_format(const char* cp866_format, ...) __attribute__((format(printf, 1, 2)));
 void console_flush();

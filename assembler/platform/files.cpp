@@ -1,4 +1,5 @@
 #include "platform/files.hpp"
+#include "platform/format_text.hpp"
 
 #include <cerrno>
 #include <cstdarg>
@@ -202,14 +203,12 @@ void TextStream::write(std::string_view text) {
 }
 
 void TextStream::format(const char* format, ...) {
-    char text[1024];
+    char text[FORMAT_BUFFER_SIZE];
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(text, sizeof text, format, args);
+    const std::string_view formatted = format_text(text, format, args);
     va_end(args);
-    if (n < 0) return;
-    std::size_t len = static_cast<std::size_t>(n) < sizeof text ? static_cast<std::size_t>(n) : sizeof text - 1;
-    write(std::string_view(text, len));
+    write(formatted);
 }
 
 void TextStream::drain() {

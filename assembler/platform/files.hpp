@@ -109,7 +109,6 @@ public:
 
     // Refused (ERROR_OUTPUT_IS_INPUT, nothing touched) when the name is an input of the run.
     bool create(std::string_view name);
-    bool is_open() const { return file_ != nullptr; }
     int error() const { return error_; }
 
     void put(char c) {

@@ -64,7 +64,7 @@ TEST(ConsoleSwitches, OutputOffWritesNothing) {
     PipedDescriptor output(STDOUT_FILENO);
     set_console_output(false);
     console_text("dropped");
-    console_raw_char('x');
+    console_raw("x");
     console_format("%d", 5);
     console_flush();
     set_console_output(true);
