@@ -19,7 +19,7 @@
 namespace {
 
 // The size of the listing stream's buffer, so that both write in the same steps.
-constexpr std::size_t BUFFER_SIZE = 18432;
+constexpr std::size_t BUFFER_SIZE = 131072;
 
 class Output {
 public:

@@ -141,20 +141,27 @@ constexpr std::uint64_t pack_name(const char* name) {
     return key;
 }
 
-constexpr std::size_t WORD_SLOTS = 256;
+constexpr int WORD_SLOT_BITS = 10;
+constexpr std::size_t WORD_SLOTS = std::size_t{1} << WORD_SLOT_BITS;
 
-constexpr std::size_t word_slot(std::uint64_t key) { return (key * 0x9E3779B97F4A7C15ull) >> 56; }
+constexpr std::size_t word_slot(std::uint64_t key, std::uint64_t multiplier) {
+    return static_cast<std::size_t>((key * multiplier) >> (64 - WORD_SLOT_BITS));
+}
 
+// A perfect hash: every word has a slot of its own, so that the lookup
+// compares the word with one key and walks no probe sequence.
 struct WordIndex {
-    std::uint64_t keys[WORD_SLOTS]{};
+    std::uint64_t multiplier = 0;
+    std::uint64_t keys[WORD_SLOTS]{};  // 0: no word
     std::uint8_t rows[WORD_SLOTS]{};
 };
 
-// The index of every row by its packed word, built by the compiler. A row
-// whose word is not two to five upper-case letters, or a word that stands in
-// two rows, stops the build: the lookup could never reach such a row.
+// The index of every row by its packed word, built by the compiler: it tries
+// multipliers until one gives every word a slot of its own. A row whose word
+// is not two to five upper-case letters, or a word that stands in two rows,
+// stops the build: the lookup could never reach such a row.
 consteval WordIndex build_word_index() {
-    WordIndex index{};
+    std::uint64_t keys[MNEMONIC_COUNT]{};
     for (int row = 0; row < MNEMONIC_COUNT; ++row) {
         const char* name = MnemonicTable[row].name;
         int length = 0;
@@ -163,16 +170,22 @@ consteval WordIndex build_word_index() {
             ++length;
         }
         if (length < 2 || length > 5) throw "a mnemonic has two to five letters";
-        const std::uint64_t key = pack_name(name);
-        std::size_t slot = word_slot(key);
-        while (index.keys[slot] != 0) {
-            if (index.keys[slot] == key) throw "a mnemonic stands in two rows";
-            slot = (slot + 1) % WORD_SLOTS;
-        }
-        index.keys[slot] = key;
-        index.rows[slot] = static_cast<std::uint8_t>(row);
+        keys[row] = pack_name(name);
+        for (int other = 0; other < row; ++other)
+            if (keys[other] == keys[row]) throw "a mnemonic stands in two rows";
     }
-    return index;
+    for (std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;; multiplier += 0x5851F42D4C957F2Eull) {
+        WordIndex index{};
+        index.multiplier = multiplier | 1;
+        bool collision = false;
+        for (int row = 0; row < MNEMONIC_COUNT && !collision; ++row) {
+            const std::size_t slot = word_slot(keys[row], index.multiplier);
+            collision = index.keys[slot] != 0;
+            index.keys[slot] = keys[row];
+            index.rows[slot] = static_cast<std::uint8_t>(row);
+        }
+        if (!collision) return index;
+    }
 }
 
 constexpr WordIndex word_index = build_word_index();
@@ -183,20 +196,23 @@ std::uint8_t find_mnemonic() {
     const char* word = state.source_cursor;
     state.current_mnemonic = MNEMONIC_NOT_FOUND;
     // Names are two to five letters; the word must end at an end character.
+    // An ASCII letter with bit 5 set is lower case; clearing the bit gives
+    // its upper case, without a branch on the letter's case.
     std::uint64_t key = 0;
-    int length = 0;
-    for (; length < 6 && is_letter(word[length]); ++length)
-        key = key << 8 | static_cast<unsigned char>(to_upper(word[length]));
-    if (length < 2 || length > 5 || !is_end_char(word[length])) return MNEMONIC_NOT_FOUND;
-    for (std::size_t slot = word_slot(key); word_index.keys[slot] != 0; slot = (slot + 1) % WORD_SLOTS) {
-        if (word_index.keys[slot] == key) {
-            const std::uint8_t row = word_index.rows[slot];
-            state.current_mnemonic = row;
-            state.source_cursor = const_cast<char*>(word) + length;
-            return row;
-        }
+    const char* end = word;
+    for (; end < word + 6; ++end) {
+        const unsigned char c = static_cast<unsigned char>(*end);
+        if (static_cast<unsigned char>((c | 0x20) - 'a') >= 26) break;
+        key = key << 8 | (c & 0xDF);
     }
-    return MNEMONIC_NOT_FOUND;
+    const std::size_t length = static_cast<std::size_t>(end - word);
+    if (length < 2 || length > 5 || !is_end_char(*end)) return MNEMONIC_NOT_FOUND;
+    const std::size_t slot = word_slot(key, word_index.multiplier);
+    if (word_index.keys[slot] != key) return MNEMONIC_NOT_FOUND;
+    const std::uint8_t row = word_index.rows[slot];
+    state.current_mnemonic = row;
+    state.source_cursor = const_cast<char*>(end);
+    return row;
 }
 
 std::uint8_t current_base_opcode() { return MnemonicTable[state.current_mnemonic].base_opcode; }

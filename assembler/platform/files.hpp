@@ -98,7 +98,10 @@ private:
 // what is written after it is dropped, and close() or commit() reports it.
 class TextStream {
 public:
-    static constexpr std::size_t BUFFER_SIZE = 18432;
+    // The listing of a large source is tens of megabytes: writes of 128 KiB
+    // cost the kernel markedly less per byte than writes of 18 KiB, and
+    // larger ones gain nothing more.
+    static constexpr std::size_t BUFFER_SIZE = 131072;
 
     TextStream() = default;
     TextStream(const TextStream&) = delete;

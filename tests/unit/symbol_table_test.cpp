@@ -87,6 +87,34 @@ TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
     EXPECT_EQ(ref.consumed, 19);  // the cursor passes the whole name
 }
 
+// The index grows several times over thousands of names; a record held from
+// before (as EQU holds its label's over the expression) stays the name's
+// record, and every name keeps its value and its place in its chain.
+TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
+    ASSERT_EQ(lookup("held", 1, 0x4000).status, LOOKUP_OK);
+    SymbolRecord* held = state.current_symbol;
+    constexpr int NAMES = 5000;
+    for (int i = 0; i < NAMES; ++i) {
+        const std::string name = "lb" + std::to_string(i);
+        ASSERT_EQ(lookup(name.c_str(), 1, static_cast<std::uint16_t>(i)).status, LOOKUP_OK);
+    }
+    ASSERT_GE(state.symbols.index.size(), std::size_t{2 * NAMES});
+    held->value = 0x5555;
+    EXPECT_EQ(lookup("held", 0, 0).value, 0x5555);
+    EXPECT_EQ(state.current_symbol, held);
+    for (int i = 0; i < NAMES; i += 7) {
+        const std::string name = "lb" + std::to_string(i);
+        const Lookup l = lookup(name.c_str(), 0, 0);
+        EXPECT_EQ(l.status, LOOKUP_OK);
+        EXPECT_EQ(l.value, i);
+    }
+    // The "lb" chain holds the names in order of first appearance.
+    int n = 0;
+    for (SymbolRecord* r = state.symbols.buckets[static_cast<std::size_t>(symbol_bucket('l', 'b'))]; r; r = r->next, ++n)
+        ASSERT_EQ(std::string(r->name_tail, strnlen(r->name_tail, NAME_TAIL_SIZE)), std::to_string(n));
+    EXPECT_EQ(n, NAMES);
+}
+
 TEST_F(SymbolTable, BucketsByFirstTwoCharacters) {
     lookup("X", 1, 1);
     SymbolRecord* one = state.current_symbol;
