@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstddef>
 #include <string>
 
 #include "driver/assembly_state.hpp"
@@ -17,7 +18,7 @@ using namespace orbasm;
 // The row found for the statement, and how far the cursor moved.
 struct Found {
     std::uint8_t row;
-    long moved;
+    std::ptrdiff_t moved;
 };
 
 Found find(const std::string& statement) {
@@ -39,7 +40,7 @@ TEST(MnemonicLookup, EveryRowByItsWordInAnyCase) {
             for (const char* after : {"", " A", "\tB", ";note"}) {
                 const Found found = find(word + after);
                 EXPECT_EQ(found.row, row) << word << after;
-                EXPECT_EQ(found.moved, static_cast<long>(word.size())) << word << after;
+                EXPECT_EQ(found.moved, static_cast<std::ptrdiff_t>(word.size())) << word << after;
                 EXPECT_EQ(state.current_mnemonic, row);
             }
     }
