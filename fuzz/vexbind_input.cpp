@@ -11,6 +11,14 @@ namespace {
 
 constexpr const char* LIBRARY_NAME = "levels.lib";
 
+// The name of map file n: m1.map, m2.map, ...
+std::string map_file_name(int n) {
+    std::string name = "m";
+    name += std::to_string(n);
+    name += ".map";
+    return name;
+}
+
 ScratchDir& scratch() {
     static ScratchDir dir("vexbind-fuzz", {});
     return dir;
@@ -27,7 +35,7 @@ VexbindRun link_bytes(const std::uint8_t* data, std::size_t size) {
     for (int map = 1; map <= MAX_FUZZED_MAPS; ++map) {
         std::size_t to = map < MAX_FUZZED_MAPS ? input.find(MAP_SEPARATOR, from) : std::string_view::npos;
         if (to == std::string_view::npos) to = input.size();
-        const std::string name = "m" + std::to_string(map) + ".map";
+        const std::string name = map_file_name(map);
         dir.write(name.c_str(), input.data() + from, to - from);
         run.maps.emplace_back(input.substr(from, to - from));
         arguments.push_back(name);
@@ -57,7 +65,7 @@ const char* vexbind_run_fault(const VexbindRun& run) {
     if (library->second != expected) return "the library is not the header followed by the maps";
     if (run.console.find("\nLink complete, linked ") == std::string::npos) return "no completion message";
     for (std::size_t i = 1; i <= run.maps.size(); ++i)
-        if (run.files.find("m" + std::to_string(i) + ".map") == run.files.end()) return "a map file was lost";
+        if (run.files.find(map_file_name(static_cast<int>(i))) == run.files.end()) return "a map file was lost";
     return nullptr;
 }
 
