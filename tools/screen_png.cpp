@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "png_writer.hpp"
-#include "spectrum128.hpp"
+#include "zx128_machine.hpp"
 
 namespace {
 

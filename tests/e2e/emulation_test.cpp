@@ -21,7 +21,7 @@ extern "C" {
 }
 #endif
 #ifdef ORBASM_HAVE_EMULATOR
-#include "spectrum128.hpp"
+#include "zx128_machine.hpp"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "spectrum128.hpp"
+#include "zx128_machine.hpp"
 
 #include <cstdio>
 #include <fstream>
