@@ -1,23 +1,3 @@
-# Cross-compiling for 64-bit Windows with Debian's mingw-w64 (the posix threading
-# variant, which GoogleTest needs). The programs are linked statically, so
-# that no DLL of the compiler's runtime has to lie beside them; the tests run
-# them through wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
-find_program(ORBASM_WINE wine)
-if(ORBASM_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORBASM_WINE})
-endif()
+# Cross-compiling for 64-bit Windows with Debian's mingw-w64.
+set(MINGW_PROCESSOR x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-common.cmake)

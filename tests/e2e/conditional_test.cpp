@@ -11,12 +11,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A clean program and the object file it must give.
-struct ProgramCase {
-    const char* what;
-    Lines lines;
-    const char* bin;
-};
+using e2e::ProgramCase;
 
 TEST(Conditional, SelectsTheAssembledPart) {
     const ProgramCase cases[] = {
@@ -43,11 +38,7 @@ TEST(Conditional, SelectsTheAssembledPart) {
          {"\tIF 1", "\tFOO 1,2", "9X\tBAR", "\tENDIF", "\tNOP"}, "00"},
         {"a block after a block", {"\tIF 1", "\tDEFB 1", "\tENDIF", "\tIF 0", "\tDEFB 2", "\tENDIF"}, "02"},
     };
-    for (const auto& c : cases) {
-        auto r = e2e::assemble(c.lines);
-        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
-        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
-    }
+    e2e::expect_programs(cases);
 }
 
 TEST(Conditional, SkippedPartDoesNothing) {

@@ -13,21 +13,13 @@ using Lines = std::vector<std::string>;
 // numbers after those of pass 1 (41, 18467, 6334, 26500, ...); a DEFR
 // reseeds it from its own address.
 TEST(Data, RandomOperands) {
-    const struct {
-        const char* what;
-        Lines lines;
-        const char* bin;
-    } cases[] = {
+    const e2e::ProgramCase cases[] = {
         {"DEFB ? takes the low byte of a draw", {"\tDEFB ?,?"}, "BE 84"},
         {"DEFW ? takes the whole draw", {"\tDEFW ?"}, "23 48"},
         {"the rest of a ? operand is not read", {"\tDEFB ?junk,1"}, "23 01"},
         {"after DEFR 0 the draws start from its address", {"\tORG #8000", "\tDEFR 0", "\tDEFB ?"}, "25"},
     };
-    for (const auto& c : cases) {
-        auto r = e2e::assemble(c.lines);
-        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
-        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
-    }
+    e2e::expect_programs(cases);
 }
 
 // DEFR's bytes follow from its address, its count and the fragment index,

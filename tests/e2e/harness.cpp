@@ -219,6 +219,14 @@ std::string source(const std::vector<std::string>& lines) {
 
 RunResult assemble(const std::vector<std::string>& lines) { return run({{"test.a80", source(lines)}}); }
 
+void expect_programs(std::span<const ProgramCase> cases) {
+    for (const auto& c : cases) {
+        auto r = assemble(c.lines);
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
+        EXPECT_EQ(hex(r.file("test.bin")), c.bin) << c.what;
+    }
+}
+
 std::string hex(std::string_view bytes) {
     static const char digits[] = "0123456789ABCDEF";
     std::string out;

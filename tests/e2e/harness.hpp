@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -69,6 +70,15 @@ RunResult run_with_file_limit(const std::map<std::string, std::string>& inputs, 
 
 // Assembles one source given as lines (each ends with CR LF) as test.a80.
 RunResult assemble(const std::vector<std::string>& lines);
+
+// A clean program and the object file it must give (from its last ORG on).
+struct ProgramCase {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* bin;  // hexadecimal pairs, as hex() writes them
+};
+// Assembles each program: it must end with status 0 and write exactly its .bin.
+void expect_programs(std::span<const ProgramCase> cases);
 
 // The source lines joined with CR LF.
 std::string source(const std::vector<std::string>& lines);

@@ -13,11 +13,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct ProgramCase {
-    const char* what;
-    Lines lines;
-    const char* bin;
-};
+using e2e::ProgramCase;
 
 TEST(Macros, CallsBindTheirParameters) {
     const ProgramCase cases[] = {
@@ -46,11 +42,7 @@ TEST(Macros, CallsBindTheirParameters) {
         {"the definition in a skipped part is not recorded, the one assembled is",
          {"\tIF 1", "M\tMAC", "\tDEFB 1", "\tENDM", "\tELSE", "M\tMAC", "\tDEFB 2", "\tENDM", "\tENDIF", "\tM"}, "02"},
     };
-    for (const auto& c : cases) {
-        auto r = e2e::assemble(c.lines);
-        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
-        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
-    }
+    e2e::expect_programs(cases);
 }
 
 TEST(Macros, MissingParameterNamesItsDigit) {

@@ -12,12 +12,7 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// A small program and the object file it must give (from its last ORG on).
-struct ProgramCase {
-    const char* what;
-    Lines lines;
-    const char* bin;
-};
+using e2e::ProgramCase;
 
 TEST(Placement, AddressesOfLabelsAndBytes) {
     const ProgramCase cases[] = {
@@ -40,11 +35,7 @@ TEST(Placement, AddressesOfLabelsAndBytes) {
          {"\tORG #8000", "\tDISP #6000", "\tDEFB 0", "XX\tequ $", "\tENDD", "\tDEFW XX"}, "00 01 60"},
         {"EQU may use a label defined earlier", {"AA\tEQU 5", "BB\tEQU AA*2", "\tDEFB AA,BB"}, "05 0A"},
     };
-    for (const auto& c : cases) {
-        auto r = e2e::assemble(c.lines);
-        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
-        EXPECT_EQ(e2e::hex(r.file("test.bin")), c.bin) << c.what;
-    }
+    e2e::expect_programs(cases);
 }
 
 TEST(Placement, EquMarksTheLabelAndKeepsItsKind) {
