@@ -25,7 +25,7 @@ std::size_t last_separator(const std::string& name) {
 }
 
 // The text: the bytes as stored up to the first zero byte, LF alone turned
-// into CR, then CR, LF, NUL.
+// into CR, then CR, LF, NUL and the padding.
 bool read_text(const std::string& path, std::uint8_t n) {
     platform::InputFile file;
     if (!file.open(path)) {
@@ -37,7 +37,7 @@ bool read_text(const std::string& path, std::uint8_t n) {
         platform::console_system_error(TEXT_SOURCE_OPEN_FAILED.view(), file.error());
         return false;
     }
-    const std::size_t size = static_cast<std::size_t>(length) + 3;
+    const std::size_t size = static_cast<std::size_t>(length) + 3 + SOURCE_TEXT_PADDING;
     std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
     if (!text) {
         platform::console_text(TEXT_NO_SOURCE_MEMORY.view());

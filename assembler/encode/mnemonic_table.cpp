@@ -131,13 +131,14 @@ static_assert(std::size(MnemonicTable) == MNEMONIC_COUNT);
 
 namespace {
 
-// The words packed into a number, one upper-case letter a byte, so that a
-// word is found with one probe of a small hash table instead of letter by
-// letter along its row group. The result is that of comparing the word with
-// the names of its first letter's rows: a name must equal the whole word.
+// The words packed into a number, one upper-case letter a byte with the
+// first letter lowest, as find_mnemonic reads them from the source, so that
+// a word is found with one probe of a small hash table. The result is that
+// of comparing the word with the names of its first letter's rows: a name
+// must equal the whole word.
 constexpr std::uint64_t pack_name(const char* name) {
     std::uint64_t key = 0;
-    for (int i = 0; name[i] != '\0'; ++i) key = key << 8 | static_cast<unsigned char>(name[i]);
+    for (int i = 0; name[i] != '\0'; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
     return key;
 }
 
@@ -196,22 +197,19 @@ std::uint8_t find_mnemonic() {
     const char* word = state.source_cursor;
     state.current_mnemonic = MNEMONIC_NOT_FOUND;
     // Names are two to five letters; the word must end at an end character.
-    // An ASCII letter with bit 5 set is lower case; clearing the bit gives
-    // its upper case, without a branch on the letter's case.
-    std::uint64_t key = 0;
-    const char* end = word;
-    for (; end < word + 6; ++end) {
-        const unsigned char c = static_cast<unsigned char>(*end);
-        if (static_cast<unsigned char>((c | 0x20) - 'a') >= 26) break;
-        key = key << 8 | (c & 0xDF);
-    }
-    const std::size_t length = static_cast<std::size_t>(end - word);
-    if (length < 2 || length > 5 || !is_end_char(*end)) return MNEMONIC_NOT_FOUND;
+    // The first eight bytes are read at once: clearing bit 5 of an ASCII
+    // letter gives its upper case, and the word's length is the number of
+    // letters before the first byte that is none.
+    const std::uint64_t upper = load_eight(word) & 0xDFDFDFDFDFDFDFDFull;
+    const std::uint64_t not_letters = ~upper_letter_bits(upper) & 0x8080808080808080ull;
+    const std::size_t length = not_letters == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_letters) / 8);
+    if (length < 2 || length > 5 || !is_end_char(word[length])) return MNEMONIC_NOT_FOUND;
+    const std::uint64_t key = upper & ((std::uint64_t{1} << (8 * length)) - 1);
     const std::size_t slot = word_slot(key, word_index.multiplier);
     if (word_index.keys[slot] != key) return MNEMONIC_NOT_FOUND;
     const std::uint8_t row = word_index.rows[slot];
     state.current_mnemonic = row;
-    state.source_cursor = const_cast<char*>(end);
+    state.source_cursor = const_cast<char*>(word + length);
     return row;
 }
 

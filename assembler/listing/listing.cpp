@@ -128,12 +128,11 @@ char* put_line_head(char* p, std::uint16_t line_number, char kind) {
     return p;
 }
 
-// The length of the text of the line at text, up to its CR.
+// The length of the text of the line at text, up to its CR: a line is
+// listed just after the move to the next line has passed that CR.
 std::size_t text_length(const char* text) {
-    const char* end = nullptr;
-    if (state.source_cursor > text)  // the cursor is already on the next line
-        end = static_cast<const char*>(std::memchr(text, '\r', static_cast<std::size_t>(state.source_cursor - text)));
-    if (end == nullptr)
+    const char* end = state.line_end;
+    if (end == nullptr || end < text)
         for (end = text; *end != '\r';) ++end;
     return static_cast<std::size_t>(end - text);
 }

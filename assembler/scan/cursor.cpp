@@ -5,8 +5,8 @@
 namespace orbasm {
 
 char* skip_to_next_line() {
-    char* p = state.source_cursor;
-    while (*p != '\r') ++p;  // every text ends with CR, LF, NUL
+    char* p = find_line_end(state.source_cursor);  // every text ends with CR, LF, NUL
+    state.line_end = p;
     ++p;
     if (*p == '\n') ++p;
     state.source_cursor = p;

@@ -3,7 +3,9 @@
 // character classes that every scanner uses.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "driver/assembly_state.hpp"
 
@@ -29,6 +31,43 @@ inline constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // ASCII upper case; other bytes stay as they are.
 inline constexpr char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
 
+// The eight bytes at p as one number, the first byte lowest (p lies in a
+// source text, whose padding makes the bytes readable).
+inline std::uint64_t load_eight(const char* p) {
+    std::uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    if constexpr (std::endian::native == std::endian::big) {
+        std::uint64_t swapped = 0;
+        for (int i = 0; i < 8; ++i, bytes >>= 8) swapped = swapped << 8 | (bytes & 0xFF);
+        bytes = swapped;
+    }
+    return bytes;
+}
+
+// Bit 7 of each byte of the result is set where that byte of bytes is an
+// ASCII letter; bytes must already be upper case (bit 5 cleared).
+inline constexpr std::uint64_t upper_letter_bits(std::uint64_t bytes) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+    const std::uint64_t low = bytes & ~HIGH;  // each byte 0 to 0x7F: the sums below carry into no neighbour
+    const std::uint64_t at_least_a = low + (0x80 - 'A') * ONES;
+    const std::uint64_t beyond_z = low + (0x80 - 'Z' - 1) * ONES;
+    return at_least_a & ~beyond_z & ~bytes & HIGH;
+}
+
+// Bit 7 of each byte of the result is set where that byte of bytes is zero.
+inline constexpr std::uint64_t zero_byte_bits(std::uint64_t bytes) {
+    constexpr std::uint64_t LOW = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((bytes & LOW) + LOW) | bytes | LOW);
+}
+
+// The first CR at or after p, eight bytes at a time.
+inline char* find_line_end(char* p) {
+    for (;; p += 8)
+        if (const std::uint64_t cr = zero_byte_bits(load_eight(p) ^ 0x0D0D0D0D0D0D0D0Dull); cr != 0)
+            return p + std::countr_zero(cr) / 8;
+}
+
 // Moves over blanks and tabs; returns the byte it stopped at.
 inline char skip_blanks() {
     char* p = state.source_cursor;
@@ -36,7 +75,8 @@ inline char skip_blanks() {
     state.source_cursor = p;
     return *p;
 }
-// Moves to the first byte after the CR (and one LF) that ends the line.
+// Moves to the first byte after the CR (and one LF) that ends the line, and
+// keeps that CR as the line's end for the listing.
 char* skip_to_next_line();
 // Moves to the next operand: 0 after a comma (and blanks), 1 on CR or ';'.
 std::int16_t skip_to_next_operand();

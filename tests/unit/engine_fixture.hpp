@@ -21,7 +21,7 @@ inline void start_text(const std::string& text, std::uint8_t pass = 2) {
     state = AssemblyState{};
     init_assembly();
     std::string full = text + "\r\n";
-    auto buffer = std::make_unique<char[]>(full.size() + 1);
+    auto buffer = std::make_unique<char[]>(full.size() + 1 + SOURCE_TEXT_PADDING);  // zeroed
     std::memcpy(buffer.get(), full.c_str(), full.size() + 1);
     state.sources.source_texts[0] = buffer.get();
     state.sources.source_sizes[0] = full.size() + 1;
