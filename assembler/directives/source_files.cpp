@@ -24,6 +24,25 @@ std::size_t last_separator(const std::string& name) {
     return std::string::npos;
 }
 
+// Whether an LF in the first n bytes of text follows no CR. Most sources end
+// their lines with CR LF and need no conversion; eight bytes are checked at a
+// time, so that finding that out costs little beside the read.
+bool has_lone_line_feed(const char* text, std::size_t n) {
+    constexpr std::uint64_t LF = 0x0A0A0A0A0A0A0A0Aull;
+    constexpr std::uint64_t CR = 0x0D0D0D0D0D0D0D0Dull;
+    std::uint64_t cr_before = 0;  // bit 7: the byte before the eight is a CR
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const std::uint64_t bytes = load_eight(text + i);
+        const std::uint64_t crs = zero_byte_bits(bytes ^ CR);
+        if ((zero_byte_bits(bytes ^ LF) & ~(crs << 8 | cr_before)) != 0) return true;
+        cr_before = crs >> 56;
+    }
+    for (; i < n; ++i)
+        if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return true;
+    return false;
+}
+
 // The text: the bytes as stored up to the first zero byte, LF alone turned
 // into CR, then CR, LF, NUL and the padding.
 bool read_text(const std::string& path, std::uint8_t n) {
@@ -54,13 +73,14 @@ bool read_text(const std::string& path, std::uint8_t n) {
     // is read as a line end too. CR and CR LF stay exactly as they are.
     // (A CR made here from an LF does not count as a CR before the next LF.)
     char* converted = nullptr;
-    for (char* lf = static_cast<char*>(std::memchr(text.get(), '\n', kept)); lf != nullptr;
-         lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text.get() + kept - lf - 1)))) {
-        if (lf == text.get() || lf[-1] != '\r' || lf - 1 == converted) {
-            *lf = '\r';
-            converted = lf;
+    if (has_lone_line_feed(text.get(), kept))
+        for (char* lf = static_cast<char*>(std::memchr(text.get(), '\n', kept)); lf != nullptr;
+             lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text.get() + kept - lf - 1)))) {
+            if (lf == text.get() || lf[-1] != '\r' || lf - 1 == converted) {
+                *lf = '\r';
+                converted = lf;
+            }
         }
-    }
     // A zero byte at the start of a line is already the end of the text; one
     // inside a line first ends that line, so that no scanner runs past it.
     // (Every LF left after the conversion follows a CR.)

@@ -123,6 +123,12 @@ TEST(RunSequence, LineEndsOfEveryKind) {
         EXPECT_EQ(r.status, 0) << c.name;
         EXPECT_EQ(e2e::hex(r.file("test.bin")), "00 76 F3") << c.name;
     }
+    // A lone LF among CR LF line ends is a line end wherever it lies in the
+    // file, also where a CR LF before it ends just at an eight-byte step.
+    for (std::size_t blanks = 0; blanks <= 16; ++blanks) {
+        auto r = run({{"test.a80", "\tNOP\r\n\tNOP" + std::string(blanks, ' ') + "\n\tHALT\r\n\tDI"}});
+        EXPECT_EQ(e2e::hex(r.file("test.bin")), "00 00 76 F3") << blanks;
+    }
     // Empty lines keep their numbers whatever the line ends.
     for (const char* text : {"\tNOP\n\n\n\tXX\n", "\tNOP\r\n\r\n\r\n\tXX\r\n", "\tNOP\r\r\r\tXX\r",
                              "\tNOP\r\n\n\r\n\tXX"}) {
