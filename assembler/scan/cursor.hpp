@@ -44,6 +44,12 @@ inline std::uint64_t load_eight(const char* p) {
     return bytes;
 }
 
+// Bit 7 of each byte of the result is set where that byte of bytes is zero.
+inline constexpr std::uint64_t zero_byte_bits(std::uint64_t bytes) {
+    constexpr std::uint64_t LOW = 0x7F7F7F7F7F7F7F7Full;
+    return ~(((bytes & LOW) + LOW) | bytes | LOW);
+}
+
 // Bit 7 of each byte of the result is set where that byte of bytes is an
 // ASCII letter; bytes must already be upper case (bit 5 cleared).
 inline constexpr std::uint64_t upper_letter_bits(std::uint64_t bytes) {
@@ -55,10 +61,22 @@ inline constexpr std::uint64_t upper_letter_bits(std::uint64_t bytes) {
     return at_least_a & ~beyond_z & ~bytes & HIGH;
 }
 
-// Bit 7 of each byte of the result is set where that byte of bytes is zero.
-inline constexpr std::uint64_t zero_byte_bits(std::uint64_t bytes) {
-    constexpr std::uint64_t LOW = 0x7F7F7F7F7F7F7F7Full;
-    return ~(((bytes & LOW) + LOW) | bytes | LOW);
+// Bit 7 of each byte of the result is set where that byte of bytes is a name
+// character (see is_name_char).
+inline constexpr std::uint64_t name_char_bits(std::uint64_t bytes) {
+    constexpr std::uint64_t ONES = 0x0101010101010101ull;
+    constexpr std::uint64_t HIGH = 0x8080808080808080ull;
+    const std::uint64_t low = bytes & ~HIGH;
+    const std::uint64_t digits = (low + (0x80 - '0') * ONES) & ~(low + (0x80 - '9' - 1) * ONES) & ~bytes & HIGH;
+    return upper_letter_bits(bytes & 0xDFDFDFDFDFDFDFDFull) | digits | zero_byte_bits(bytes ^ ('$' * ONES)) |
+           zero_byte_bits(bytes ^ ('_' * ONES)) | zero_byte_bits(bytes ^ ('#' * ONES));
+}
+
+// The number of name characters from p on, eight bytes at a time.
+inline std::size_t count_name_chars(const char* p) {
+    for (std::size_t n = 0;; n += 8)
+        if (const std::uint64_t others = ~name_char_bits(load_eight(p + n)) & 0x8080808080808080ull; others != 0)
+            return n + static_cast<std::size_t>(std::countr_zero(others) / 8);
 }
 
 // The first CR at or after p, eight bytes at a time.
@@ -81,10 +99,6 @@ char* skip_to_next_line();
 // Moves to the next operand: 0 after a comma (and blanks), 1 on CR or ';'.
 std::int16_t skip_to_next_operand();
 // Moves over a run of name characters.
-inline void skip_identifier() {
-    char* p = state.source_cursor;
-    while (is_name_char(*p)) ++p;
-    state.source_cursor = p;
-}
+inline void skip_identifier() { state.source_cursor += count_name_chars(state.source_cursor); }
 
 }  // namespace orbasm

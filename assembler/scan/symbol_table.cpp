@@ -1,5 +1,6 @@
 #include "scan/symbol_table.hpp"
 
+#include <bit>
 #include <cstring>
 
 #include "driver/assembly_state.hpp"
@@ -49,25 +50,38 @@ void check_crossing(SymbolRecord& record) {
 struct NameKey {
     int bucket;
     char tail[NAME_TAIL_SIZE];
-    std::uint32_t hash;  // FNV-1a over the bucket and the tail's characters
+    std::uint32_t hash;  // of the bucket and the tail's characters
 };
 
-// Reads the tail at text into the key (the name may run on beyond it) and
-// returns the end of the whole name.
-char* read_name_key(char* text, int bucket, NameKey& key) {
-    key.bucket = bucket;
-    std::memset(key.tail, 0, sizeof key.tail);
-    std::uint32_t h = (2166136261u ^ static_cast<std::uint32_t>(bucket)) * 16777619u;
-    int length = 0;
-    for (; length < NAME_TAIL_SIZE && is_name_char(text[length]); ++length) {
-        key.tail[length] = text[length];
-        h = (h ^ static_cast<unsigned char>(text[length])) * 16777619u;
+// The low count bytes of bytes (count at most 8).
+std::uint64_t low_bytes(std::uint64_t bytes, std::size_t count) {
+    return count >= 8 ? bytes : bytes & ((std::uint64_t{1} << (8 * count)) - 1);
+}
+
+// Stores bytes at p, the lowest first, as load_eight reads them.
+void store_bytes(char* p, std::uint64_t bytes, std::size_t count) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(p, &bytes, count);
+    } else {
+        for (std::size_t i = 0; i < count; ++i, bytes >>= 8) p[i] = static_cast<char>(bytes & 0xFF);
     }
-    key.hash = h;
-    char* end = text + length;
-    if (length == NAME_TAIL_SIZE)
-        while (is_name_char(*end)) ++end;
-    return end;
+}
+
+// Reads the tail at text into the key (the name may run on beyond it) and
+// returns the end of the whole name. The tail is read as two blocks of eight
+// bytes, cut after its last name character.
+char* read_name_key(char* text, int bucket, NameKey& key) {
+    const std::size_t length = count_name_chars(text);
+    const std::size_t kept = length < NAME_TAIL_SIZE ? length : NAME_TAIL_SIZE;
+    const std::uint64_t first = low_bytes(load_eight(text), kept);
+    const std::uint64_t second = kept > 8 ? low_bytes(load_eight(text + 8), kept - 8) : 0;
+    key.bucket = bucket;
+    store_bytes(key.tail, first, 8);
+    store_bytes(key.tail + 8, second, NAME_TAIL_SIZE - 8);
+    std::uint64_t h = (first ^ static_cast<std::uint64_t>(bucket) << 48) * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ second) * 0xC2B2AE3D27D4EB4Full;
+    key.hash = static_cast<std::uint32_t>(h >> 32);
+    return text + length;
 }
 
 bool same_name(const SymbolRecord& record, const NameKey& key) {

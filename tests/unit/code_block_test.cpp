@@ -20,9 +20,11 @@ int assemble(const std::vector<std::string>& lines) {
     for (const auto& line : lines) text += line + "\r\n";
     text += "\r\n";
     text += '\0';
+    const std::size_t size = text.size();
+    text.append(orbasm::SOURCE_TEXT_PADDING, '\0');  // as the loader pads every text
     state = orbasm::AssemblyState{};
     state.sources.source_texts[0] = text.data();
-    state.sources.source_sizes[0] = text.size();
+    state.sources.source_sizes[0] = size;
     state.sources.file_names[0] = "test";
     state.sources.root_loaded = 1;
     orbasm::init_assembly();

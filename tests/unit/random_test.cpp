@@ -90,7 +90,7 @@ TEST(Random, DefrWalksAlikeInBothPasses) {
     state.pass_number = 1;
     state.location_counter = 0x6000;
     state.defr_index = 4;
-    char text[] = " 300\r\n";
+    char text[16] = " 300\r\n";  // with the padding that every source text has
     state.source_cursor = text;
     EXPECT_EQ(orbasm::handle_defr(), 0);
     EXPECT_EQ(state.defr_index, after_pass_two);
