@@ -6,7 +6,7 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
 namespace orbasm {
@@ -43,6 +43,31 @@ inline constexpr int SYMBOL_BUCKET_ROWS = 58;
 inline constexpr int SYMBOL_BUCKET_COLUMNS = 75;
 inline constexpr int SYMBOL_BUCKETS = SYMBOL_BUCKET_ROWS * SYMBOL_BUCKET_COLUMNS;
 
+// The records in blocks that never move, so that a record's address stays
+// valid as the table grows; a record is found by its number through a list
+// of blocks short enough to stay in the processor's nearest cache.
+class SymbolStore {
+public:
+    static constexpr std::size_t BLOCK_SIZE = 4096;
+
+    SymbolRecord& operator[](std::size_t n) { return blocks_[n / BLOCK_SIZE][n % BLOCK_SIZE]; }
+    std::size_t size() const { return size_; }
+    // A new record at the end, with indeterminate contents.
+    SymbolRecord& emplace_back() {
+        if (size_ == blocks_.size() * BLOCK_SIZE) blocks_.emplace_back(new SymbolRecord[BLOCK_SIZE]);
+        const std::size_t n = size_++;
+        return (*this)[n];
+    }
+    void clear() {
+        blocks_.clear();
+        size_ = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<SymbolRecord[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The table: bucket heads (chains in order of first appearance), the last
 // record of each chain, the storage that owns the records, and an
 // open-addressing index by whole name, so that finding a name does not walk
@@ -50,7 +75,7 @@ inline constexpr int SYMBOL_BUCKETS = SYMBOL_BUCKET_ROWS * SYMBOL_BUCKET_COLUMNS
 struct SymbolTable {
     std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets{};
     std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails{};
-    std::deque<SymbolRecord> store;
+    SymbolStore store;
     std::vector<std::uint64_t> index;
 };
 
