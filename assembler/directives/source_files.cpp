@@ -28,8 +28,8 @@ std::size_t last_separator(const std::string& name) {
 // their lines with CR LF and need no conversion; eight bytes are checked at a
 // time, so that finding that out costs little beside the read.
 bool has_lone_line_feed(const char* text, std::size_t n) {
-    constexpr std::uint64_t LF = 0x0A0A0A0A0A0A0A0Aull;
-    constexpr std::uint64_t CR = 0x0D0D0D0D0D0D0D0Dull;
+    constexpr std::uint64_t LF = '\n' * EVERY_BYTE;
+    constexpr std::uint64_t CR = '\r' * EVERY_BYTE;
     std::uint64_t cr_before = 0;  // bit 7: the byte before the eight is a CR
     std::size_t i = 0;
     for (; i + 8 <= n; i += 8) {

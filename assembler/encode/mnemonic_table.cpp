@@ -201,7 +201,7 @@ std::uint8_t find_mnemonic() {
     // letter gives its upper case, and the word's length is the number of
     // letters before the first byte that is none.
     const std::uint64_t upper = load_eight(word) & 0xDFDFDFDFDFDFDFDFull;
-    const std::uint64_t not_letters = ~upper_letter_bits(upper) & 0x8080808080808080ull;
+    const std::uint64_t not_letters = ~upper_letter_bits(upper) & BYTE_HIGH_BITS;
     const std::size_t length = not_letters == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(not_letters) / 8);
     if (length < 2 || length > 5 || !is_end_char(word[length])) return MNEMONIC_NOT_FOUND;
     const std::uint64_t key = upper & ((std::uint64_t{1} << (8 * length)) - 1);

@@ -44,45 +44,48 @@ inline std::uint64_t load_eight(const char* p) {
     return bytes;
 }
 
+// One in every byte, and bit 7 of every byte, of an eight-byte number.
+inline constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101ull;
+inline constexpr std::uint64_t BYTE_HIGH_BITS = 0x8080808080808080ull;
+
 // Bit 7 of each byte of the result is set where that byte of bytes is zero.
 inline constexpr std::uint64_t zero_byte_bits(std::uint64_t bytes) {
-    constexpr std::uint64_t LOW = 0x7F7F7F7F7F7F7F7Full;
+    constexpr std::uint64_t LOW = ~BYTE_HIGH_BITS;
     return ~(((bytes & LOW) + LOW) | bytes | LOW);
+}
+
+// Bit 7 of each byte of the result is set where that byte of bytes lies from
+// first to last (ASCII characters both).
+inline constexpr std::uint64_t byte_range_bits(std::uint64_t bytes, char first, char last) {
+    const std::uint64_t low = bytes & ~BYTE_HIGH_BITS;  // each byte 0 to 0x7F: the sums carry into no neighbour
+    const std::uint64_t from_first = low + (0x80 - first) * EVERY_BYTE;
+    const std::uint64_t beyond_last = low + (0x80 - last - 1) * EVERY_BYTE;
+    return from_first & ~beyond_last & ~bytes & BYTE_HIGH_BITS;
 }
 
 // Bit 7 of each byte of the result is set where that byte of bytes is an
 // ASCII letter; bytes must already be upper case (bit 5 cleared).
-inline constexpr std::uint64_t upper_letter_bits(std::uint64_t bytes) {
-    constexpr std::uint64_t ONES = 0x0101010101010101ull;
-    constexpr std::uint64_t HIGH = 0x8080808080808080ull;
-    const std::uint64_t low = bytes & ~HIGH;  // each byte 0 to 0x7F: the sums below carry into no neighbour
-    const std::uint64_t at_least_a = low + (0x80 - 'A') * ONES;
-    const std::uint64_t beyond_z = low + (0x80 - 'Z' - 1) * ONES;
-    return at_least_a & ~beyond_z & ~bytes & HIGH;
-}
+inline constexpr std::uint64_t upper_letter_bits(std::uint64_t bytes) { return byte_range_bits(bytes, 'A', 'Z'); }
 
 // Bit 7 of each byte of the result is set where that byte of bytes is a name
 // character (see is_name_char).
 inline constexpr std::uint64_t name_char_bits(std::uint64_t bytes) {
-    constexpr std::uint64_t ONES = 0x0101010101010101ull;
-    constexpr std::uint64_t HIGH = 0x8080808080808080ull;
-    const std::uint64_t low = bytes & ~HIGH;
-    const std::uint64_t digits = (low + (0x80 - '0') * ONES) & ~(low + (0x80 - '9' - 1) * ONES) & ~bytes & HIGH;
-    return upper_letter_bits(bytes & 0xDFDFDFDFDFDFDFDFull) | digits | zero_byte_bits(bytes ^ ('$' * ONES)) |
-           zero_byte_bits(bytes ^ ('_' * ONES)) | zero_byte_bits(bytes ^ ('#' * ONES));
+    return upper_letter_bits(bytes & 0xDFDFDFDFDFDFDFDFull) | byte_range_bits(bytes, '0', '9') |
+           zero_byte_bits(bytes ^ ('$' * EVERY_BYTE)) | zero_byte_bits(bytes ^ ('_' * EVERY_BYTE)) |
+           zero_byte_bits(bytes ^ ('#' * EVERY_BYTE));
 }
 
 // The number of name characters from p on, eight bytes at a time.
 inline std::size_t count_name_chars(const char* p) {
     for (std::size_t n = 0;; n += 8)
-        if (const std::uint64_t others = ~name_char_bits(load_eight(p + n)) & 0x8080808080808080ull; others != 0)
+        if (const std::uint64_t others = ~name_char_bits(load_eight(p + n)) & BYTE_HIGH_BITS; others != 0)
             return n + static_cast<std::size_t>(std::countr_zero(others) / 8);
 }
 
 // The first CR at or after p, eight bytes at a time.
 inline char* find_line_end(char* p) {
     for (;; p += 8)
-        if (const std::uint64_t cr = zero_byte_bits(load_eight(p) ^ 0x0D0D0D0D0D0D0D0Dull); cr != 0)
+        if (const std::uint64_t cr = zero_byte_bits(load_eight(p) ^ ('\r' * EVERY_BYTE)); cr != 0)
             return p + std::countr_zero(cr) / 8;
 }
 
