@@ -1,5 +1,6 @@
 # Installing and packaging. On Linux, cmake --install puts both programs in
-# bin/ and their manual pages in share/man/man1/, and cpack -G DEB makes a
+# bin/ (and zxrun, where it is built, tools/CMakeLists.txt) and their manual
+# pages in share/man/man1/, and cpack -G DEB makes a
 # Debian package of that (its dependencies found by dpkg-shlibdeps). A
 # Windows build installs orbasm.exe, vexbind.exe and the README side by side,
 # and cpack -G ZIP packs them.
@@ -14,7 +15,11 @@ else()
   install(TARGETS orbasm vexbind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian keeps manual pages compressed with gzip -9n.
   find_program(ORBASM_GZIP gzip)
-  foreach(page orbasm.1 vexbind.1)
+  set(ORBASM_PAGES orbasm.1 vexbind.1)
+  if(ORBASM_HAVE_ZXRUN)
+    list(APPEND ORBASM_PAGES zxrun.1)
+  endif()
+  foreach(page ${ORBASM_PAGES})
     set(source ${PROJECT_SOURCE_DIR}/man/${page})
     if(ORBASM_GZIP)
       set(packed ${CMAKE_CURRENT_BINARY_DIR}/man/${page}.gz)

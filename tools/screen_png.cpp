@@ -14,46 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "png_writer.hpp"
+#include "screen_image.hpp"
 #include "zx128_machine.hpp"
 
 namespace {
-
-constexpr unsigned BORDER = 32;
-constexpr unsigned WIDTH = 256 + 2 * BORDER;
-constexpr unsigned HEIGHT = 192 + 2 * BORDER;
-
-// Colours 0 to 7 at normal brightness, then bright.
-std::vector<png::Rgb> palette() {
-    std::vector<png::Rgb> colours;
-    for (int bright = 0; bright < 2; ++bright) {
-        const std::uint8_t on = bright ? 0xFF : 0xD7;
-        for (int c = 0; c < 8; ++c)
-            colours.push_back({static_cast<std::uint8_t>(c & 2 ? on : 0), static_cast<std::uint8_t>(c & 4 ? on : 0),
-                               static_cast<std::uint8_t>(c & 1 ? on : 0)});
-    }
-    return colours;
-}
-
-// The palette index of every pixel of the screen in a page (the flashing
-// cells in their first phase), inside the border.
-std::vector<std::uint8_t> render(const std::uint8_t* screen, std::uint8_t border, unsigned scale) {
-    const unsigned w = WIDTH * scale, h = HEIGHT * scale;
-    std::vector<std::uint8_t> pixels(std::size_t(w) * h, border & 7);
-    for (unsigned y = 0; y < 192; ++y)
-        for (unsigned x = 0; x < 256; ++x) {
-            // Pixel line y: thirds of 2048 bytes, character rows of 32 bytes, lines 256 apart.
-            const unsigned offset = (y & 0xC0) << 5 | (y & 7) << 8 | (y & 0x38) << 2 | x >> 3;
-            const bool ink = screen[offset] & (0x80 >> (x & 7));
-            const std::uint8_t attr = screen[6144 + (y / 8) * 32 + x / 8];
-            const std::uint8_t bright = attr & 0x40 ? 8 : 0;
-            const std::uint8_t colour = static_cast<std::uint8_t>((ink ? attr & 7 : (attr >> 3) & 7) | bright);
-            for (unsigned dy = 0; dy < scale; ++dy)
-                for (unsigned dx = 0; dx < scale; ++dx)
-                    pixels[std::size_t((BORDER + y) * scale + dy) * w + (BORDER + x) * scale + dx] = colour;
-        }
-    return pixels;
-}
 
 int usage() {
     std::fprintf(stderr, "usage: screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S]\n");
@@ -89,10 +53,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     machine.run(frames);
-    // Bit 3 of port 0x7FFD shows the second screen, in page 7.
-    const auto& page = machine.page(machine.memory_port() & 8 ? 7 : 5);
-    const auto image = png::encode_indexed(WIDTH * scale, HEIGHT * scale, palette(),
-                                           render(page.data(), machine.border(), scale));
+    const auto image = spectrum::screen_png(machine.shown_screen().data(), machine.border(), scale);
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     out.close();

@@ -96,6 +96,9 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
         z80ex_set_reg(cpu_, regIFF2, libspectrum_snap_iff2(snap));
         port_7ffd_ = libspectrum_snap_out_128_memoryport(snap);
         border_ = libspectrum_snap_out_ula(snap) & 7;
+        frames_ = 0;
+        frame_tstate_ = 0;
+        interrupt_taken_ = false;
     }
     libspectrum_snap_free(snap);
     return ok;
@@ -125,18 +128,60 @@ void Spectrum128::port_write(std::uint16_t port, std::uint8_t value) {
     if ((port & 1) == 0) border_ = value & 7;
 }
 
+int Spectrum128::page_at(std::uint16_t address) const {
+    static constexpr int FIXED[] = {-1, 5, 2};
+    return address >= 0xC000 ? port_7ffd_ & 7 : FIXED[address >> 14];
+}
+
 std::uint16_t Spectrum128::pc() const { return z80ex_get_reg(cpu_, regPC); }
+std::uint16_t Spectrum128::sp() const { return z80ex_get_reg(cpu_, regSP); }
+
+Registers Spectrum128::registers() const {
+    auto reg = [this](Z80_REG_T r) { return static_cast<std::uint16_t>(z80ex_get_reg(cpu_, r)); };
+    Registers r{};
+    r.af = reg(regAF), r.bc = reg(regBC), r.de = reg(regDE), r.hl = reg(regHL);
+    r.af_ = reg(regAF_), r.bc_ = reg(regBC_), r.de_ = reg(regDE_), r.hl_ = reg(regHL_);
+    r.ix = reg(regIX), r.iy = reg(regIY), r.sp = reg(regSP), r.pc = reg(regPC);
+    r.i = static_cast<std::uint8_t>(reg(regI));
+    r.r = static_cast<std::uint8_t>((reg(regR) & 0x7F) | (reg(regR7) & 0x80));
+    r.im = static_cast<std::uint8_t>(reg(regIM));
+    r.iff1 = reg(regIFF1) != 0;
+    r.iff2 = reg(regIFF2) != 0;
+    return r;
+}
+
+bool Spectrum128::halted() const { return z80ex_doing_halt(cpu_) != 0; }
+
+bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1); }
+
+unsigned Spectrum128::step() {
+    unsigned t = 0;
+    // The ULA raises INT for the first T-states of every frame; the CPU takes
+    // it at the first instruction boundary in that window where it may.
+    if (!interrupt_taken_ && frame_tstate_ < INT_TSTATES && z80ex_get_reg(cpu_, regIFF1)) {
+        t = static_cast<unsigned>(z80ex_int(cpu_));
+        interrupt_taken_ = t != 0;
+    }
+    if (t == 0) {
+        do t += static_cast<unsigned>(z80ex_step(cpu_));
+        while (z80ex_last_op_type(cpu_) != 0);
+    }
+    frame_tstate_ += t;
+    if (frame_tstate_ >= FRAME_TSTATES) {
+        frame_tstate_ -= FRAME_TSTATES;
+        ++frames_;
+        interrupt_taken_ = false;
+    }
+    return t;
+}
 
 bool Spectrum128::run(unsigned max_frames) {
-    for (unsigned frame = 0; frame < max_frames; ++frame) {
-        unsigned t = 0;
-        if (z80ex_get_reg(cpu_, regIFF1)) t += static_cast<unsigned>(z80ex_int(cpu_));
-        while (t < FRAME_TSTATES) {
-            if (z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1)) return true;
-            t += static_cast<unsigned>(z80ex_step(cpu_));
-        }
+    const std::uint64_t end = frames_ + max_frames;
+    while (frames_ < end) {
+        if (stuck()) return true;
+        step();
     }
-    return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1);
+    return stuck();
 }
 
 }  // namespace spectrum

@@ -1,7 +1,9 @@
-// A ZX Spectrum 128 for checking snapshots: libspectrum reads the .z80 file,
-// the z80ex emulator runs the program with the 128K memory paging of port
-// 0x7FFD, and the memory and the border can be read afterwards. Used by the
-// emulation tests and by the screen renderer.
+// A ZX Spectrum 128 for checking and debugging snapshots: libspectrum reads
+// the .z80 file, the z80ex emulator runs the program with the 128K memory
+// paging of port 0x7FFD and the 50 Hz frame interrupt, and the registers,
+// the memory and the border can be read at any instruction boundary. It is
+// deterministic: the same snapshot run for the same steps gives the same
+// state. Used by the emulation tests, the screen renderer and zxrun.
 #pragma once
 
 #include <array>
@@ -15,6 +17,14 @@ namespace spectrum {
 inline constexpr std::size_t PAGE_SIZE = 16384;
 inline constexpr std::size_t SCREEN_SIZE = 6912;  // pixels and attributes from 0x4000
 inline constexpr unsigned FRAME_TSTATES = 70908;  // one 50 Hz frame of the 128
+inline constexpr unsigned INT_TSTATES = 36;       // the ULA holds INT this long at a frame's start
+
+// The registers at an instruction boundary; r holds all eight bits.
+struct Registers {
+    std::uint16_t af, bc, de, hl, af_, bc_, de_, hl_, ix, iy, sp, pc;
+    std::uint8_t i, r, im;
+    bool iff1, iff2;
+};
 
 class Spectrum128 {
 public:
@@ -33,10 +43,26 @@ public:
     // number of frames (an interrupt starts each frame when enabled).
     // Returns true when the program halted.
     bool run(unsigned max_frames);
+    // Executes one whole instruction (its prefixes included), or accepts the
+    // frame interrupt when it is due; returns the T-states taken.
+    unsigned step();
+    // HALT with interrupts disabled: nothing will ever happen again.
+    bool stuck() const;
+    bool halted() const;
 
     std::uint8_t read(std::uint16_t address) const;
+    // The page that holds an address: 5 and 2 for the fixed RAM, the one
+    // selected through port 0x7FFD from 0xC000, -1 for the ROM.
+    int page_at(std::uint16_t address) const;
     const std::array<std::uint8_t, PAGE_SIZE>& page(unsigned n) const { return ram_[n & 7]; }
+    // The screen the ULA shows: page 5, or page 7 when bit 3 of 0x7FFD is set.
+    const std::array<std::uint8_t, PAGE_SIZE>& shown_screen() const { return ram_[port_7ffd_ & 8 ? 7 : 5]; }
     std::uint16_t pc() const;
+    std::uint16_t sp() const;
+    Registers registers() const;
+    // Frames begun since the snapshot was loaded, and T-states into the current one.
+    std::uint64_t frames() const { return frames_; }
+    unsigned frame_tstate() const { return frame_tstate_; }
     std::uint8_t border() const { return border_; }
     std::uint8_t memory_port() const { return port_7ffd_; }
 
@@ -50,6 +76,9 @@ private:
     std::array<std::uint8_t, PAGE_SIZE> rom_{};
     std::uint8_t port_7ffd_ = 0;
     std::uint8_t border_ = 0;
+    std::uint64_t frames_ = 0;
+    unsigned frame_tstate_ = 0;
+    bool interrupt_taken_ = false;  // in the current frame
     _z80_cpu_context* cpu_ = nullptr;
 };
 

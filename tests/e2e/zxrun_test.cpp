@@ -1,0 +1,277 @@
+// zxrun, the Spectrum 128 that debuggers drive: small programs assembled by
+// orbasm run under the session's commands, with exact registers, memory and
+// stops; and the program itself answering a script on its standard input.
+// Without libspectrum and libz80ex the tests say that they were skipped.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.hpp"
+
+#ifdef ORBASM_HAVE_EMULATOR
+#include "zxrun_session.hpp"
+#endif
+
+namespace {
+
+#ifndef ORBASM_HAVE_EMULATOR
+#define NEEDS_EMULATOR() \
+    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built"
+#else
+#define NEEDS_EMULATOR() (void)0
+
+// A session (with no ROM: it reads as zeros) on the snapshot of a program.
+struct Machine {
+    zxrun::Session session{""};
+    explicit Machine(const std::vector<std::string>& program) {
+        auto r = e2e::assemble(program);
+        EXPECT_EQ(r.status, 0) << r.text();
+        EXPECT_EQ(session.command("load " + r.dir + "/test.z80").substr(0, 2), "ok");
+    }
+    // A command and what it answers; a run goes on until it stops.
+    std::string operator()(const std::string& line) {
+        std::string reply = session.command(line);
+        for (int slices = 0; session.running() && slices < 1000; ++slices) reply += session.run_slice();
+        return reply;
+    }
+    // The value of one register in the reply of "regs".
+    std::string reg(const std::string& name) {
+        const std::string regs = session.command("regs");
+        const std::size_t at = regs.find(" " + name + "=");
+        if (at == std::string::npos) return "?";
+        const std::size_t from = at + name.size() + 2;
+        return regs.substr(from, regs.find_first_of(" \n", from) - from);
+    }
+};
+
+// Loads registers, calls a subroutine that sets HL and stores it, and halts.
+const std::vector<std::string> CALL_PROGRAM = {
+    "\tORG #8000",
+    "\tENT START",
+    "START\tDI",                // 8000
+    "\tLD SP,#BF00",            // 8001
+    "\tLD A,#12",               // 8004
+    "\tLD BC,#3456",            // 8006
+    "\tLD DE,#789A",            // 8009
+    "\tLD IX,#BCDE",            // 800C
+    "\tEXX",                    // 8010
+    "\tLD BC,#1111",            // 8011
+    "\tEXX",                    // 8014
+    "\tCALL SUB",               // 8015
+    "\tLD (#9000),HL",          // 8018
+    "\tLD A,5",                 // 801B
+    "\tOUT (#FE),A",            // 801D cyan border
+    "\tHALT",                   // 801F
+    "SUB\tLD HL,#CAFE",         // 8020
+    "\tNOP",                    // 8023
+    "\tRET",                    // 8024
+    "*Z80",
+};
+#endif
+
+TEST(Zxrun, RunsToTheHaltWithExactRegistersAndMemory) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    Machine m(CALL_PROGRAM);
+    EXPECT_EQ(m.reg("PC"), "8000");
+    EXPECT_EQ(m("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+    EXPECT_EQ(m.reg("AF").substr(0, 2), "05");
+    EXPECT_EQ(m.reg("BC"), "3456");
+    EXPECT_EQ(m.reg("DE"), "789A");
+    EXPECT_EQ(m.reg("HL"), "CAFE");
+    EXPECT_EQ(m.reg("IX"), "BCDE");
+    EXPECT_EQ(m.reg("BC'"), "1111");
+    EXPECT_EQ(m.reg("SP"), "BF00");
+    EXPECT_EQ(m.reg("IFF1"), "0");
+    EXPECT_EQ(m.reg("HALT"), "1");
+    EXPECT_EQ(m.reg("BORDER"), "5");
+    EXPECT_EQ(m("mem 9000 2"), "ok page=0 FECA\n");
+    EXPECT_EQ(m("mem BEFE 2"), "ok page=0 1880\n");  // the return address CALL left on the stack
+    // Nothing more can happen.
+    EXPECT_EQ(m("step"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+    EXPECT_EQ(m("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+#endif
+}
+
+TEST(Zxrun, BreakpointsStepsOverAndOut) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    Machine m(CALL_PROGRAM);
+    EXPECT_EQ(m("break 8015"), "ok\n");
+    EXPECT_EQ(m("run"), "ok\nstopped breakpoint pc=8015 page=0 frames=0\n");
+    // Run again from the breakpoint: it is left, not hit again at once.
+    EXPECT_EQ(m("over"), "ok\nstopped step pc=8018 page=0 frames=0\n");
+    EXPECT_EQ(m.reg("HL"), "CAFE");
+    EXPECT_EQ(m.reg("SP"), "BF00");
+
+    Machine again(CALL_PROGRAM);
+    EXPECT_EQ(again("break 8015"), "ok\n");
+    EXPECT_EQ(again("run"), "ok\nstopped breakpoint pc=8015 page=0 frames=0\n");
+    EXPECT_EQ(again("step"), "ok\nstopped step pc=8020 page=0 frames=0\n");  // into SUB
+    EXPECT_EQ(again.reg("SP"), "BEFE");
+    EXPECT_EQ(again("step"), "ok\nstopped step pc=8023 page=0 frames=0\n");
+    EXPECT_EQ(again("out"), "ok\nstopped step pc=8018 page=0 frames=0\n");
+    EXPECT_EQ(again.reg("SP"), "BF00");
+    // A breakpoint inside a stepped-over call stops there.
+    EXPECT_EQ(again("break 8023"), "ok\n");
+    EXPECT_EQ(again("clear 8015"), "ok\n");
+    Machine third(CALL_PROGRAM);
+    EXPECT_EQ(third("break 8015"), "ok\n");
+    EXPECT_EQ(third("break 8023"), "ok\n");
+    EXPECT_EQ(third("run"), "ok\nstopped breakpoint pc=8015 page=0 frames=0\n");
+    EXPECT_EQ(third("over"), "ok\nstopped breakpoint pc=8023 page=0 frames=0\n");
+    EXPECT_EQ(third("clear"), "ok\n");
+    EXPECT_EQ(third("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+#endif
+}
+
+// The same address on two pages: a breakpoint with a page stops only while
+// that page is mapped at #C000, one without a page on either.
+TEST(Zxrun, BreakpointsByPageAndPagedMemory) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const std::vector<std::string> program = {
+        "\tORG #8000",
+        "\tENT START",
+        "START\tDI",
+        "\tLD SP,#BF00",
+        "\tLD BC,#7FFD",
+        "\tLD A,#11",
+        "\tOUT (C),A",        // page 1 at #C000
+        "\tCALL #C000",
+        "\tLD A,#13",
+        "\tOUT (C),A",        // page 3
+        "\tCALL #C000",
+        "\tHALT",
+        "*P1",
+        "\tORG #C000",
+        "\tLD D,1",
+        "\tRET",
+        "*P3",
+        "\tORG #C000",
+        "\tLD D,3",
+        "\tRET",
+        "*Z80",
+    };
+    Machine m(program);
+    EXPECT_EQ(m("break C000 3"), "ok\n");
+    EXPECT_EQ(m("run"), "ok\nstopped breakpoint pc=C000 page=3 frames=0\n");
+    EXPECT_EQ(m.reg("DE").substr(0, 2), "01");  // page 1's routine has run
+    EXPECT_EQ(m.reg("7FFD"), "13");
+    EXPECT_EQ(m("mem C000 2"), "ok page=3 1603\n");
+    EXPECT_EQ(m("mem C000 2 1"), "ok page=3 1601\n");
+    EXPECT_EQ(m("mem 7FFF 2"), "ok page=3 00F3\n");  // the end of page 5, the start of page 2
+    EXPECT_EQ(m("mem FFFF 2"), "ok page=3 0000\n");  // the address wraps to the ROM
+
+    Machine any(program);
+    EXPECT_EQ(any("break C000"), "ok\n");
+    EXPECT_EQ(any("run"), "ok\nstopped breakpoint pc=C000 page=1 frames=0\n");
+    EXPECT_EQ(any("run"), "ok\nstopped breakpoint pc=C000 page=3 frames=0\n");
+#endif
+}
+
+// IM 2 with a handler that counts: a run of N frames takes N interrupts,
+// the same every time; a step over HALT waits for the next interrupt.
+TEST(Zxrun, FramesAndInterruptsAreDeterministic) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const std::vector<std::string> program = {
+        "\tORG #8000",
+        "\tENT START",
+        "START\tDI",
+        "\tLD SP,#BF00",
+        "\tLD A,#90",
+        "\tLD I,A",
+        "\tIM 2",
+        "\tXOR A",
+        "\tLD (COUNT),A",
+        "\tEI",
+        "LOOP\tHALT",
+        "\tJR LOOP",
+        "COUNT\tDEFB 0",
+        "\tORG #9000",
+        "\tDEFS 257,#A0",       // the vector table: every vector is #A0A0
+        "\tORG #A0A0",
+        "\tPUSH AF",
+        "\tLD A,(COUNT)",
+        "\tINC A",
+        "\tLD (COUNT),A",
+        "\tPOP AF",
+        "\tEI",
+        "\tRETI",
+        "*Z80",
+    };
+    Machine m(program);
+    EXPECT_EQ(m("run 5"), "ok\nstopped frames pc=800F page=0 frames=5\n");
+    EXPECT_EQ(m("mem 8012 1"), "ok page=0 04\n");  // the first frame began before EI
+    EXPECT_EQ(m.reg("IM"), "2");
+    EXPECT_EQ(m.reg("I"), "90");
+    const std::string regs = m.session.command("regs");
+    Machine twin(program);
+    twin("run 5");
+    EXPECT_EQ(twin.session.command("regs"), regs);
+
+    EXPECT_EQ(m("break A0A0"), "ok\n");
+    EXPECT_EQ(m("run"), "ok\nstopped breakpoint pc=A0A0 page=0 frames=5\n");
+    EXPECT_EQ(m.reg("HALT"), "0");
+    EXPECT_EQ(m("out"), "ok\nstopped step pc=8010 page=0 frames=5\n");
+    EXPECT_EQ(m("clear"), "ok\n");
+    EXPECT_EQ(m("over"), "ok\nstopped step pc=800F page=0 frames=5\n");  // JR LOOP
+    EXPECT_EQ(m("over"), "ok\nstopped step pc=8010 page=0 frames=6\n");  // HALT until the interrupt is over
+    EXPECT_EQ(m("mem 8012 1"), "ok page=0 06\n");
+    EXPECT_EQ(m("step"), "ok\nstopped step pc=800F page=0 frames=6\n");
+    EXPECT_EQ(m("step"), "ok\nstopped step pc=A0A0 page=0 frames=7\n");  // a step into the interrupt
+#endif
+}
+
+TEST(Zxrun, RefusesMalformedCommands) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    zxrun::Session empty("");
+    EXPECT_EQ(empty.command("regs"), "error no snapshot loaded\n");
+    EXPECT_EQ(empty.command("load /nonexistent.z80").substr(0, 6), "error ");
+    Machine m(CALL_PROGRAM);
+    for (const char* line : {"break", "break 10000", "break 8000 8", "break zz", "clear 8000 1 2", "mem 8000",
+                             "mem 0 1001", "mem 0 1 9", "run x", "run 1 2", "frob", "screen /nonexistent/dir/s.png"})
+        EXPECT_EQ(m(line).substr(0, 6), "error ") << line;
+    EXPECT_EQ(m(""), "");
+    EXPECT_EQ(m.reg("PC"), "8000");  // nothing has run
+    // A screen image in base64: the PNG signature, then IHDR of 320 x 256.
+    const std::string screen = m("screen");
+    EXPECT_EQ(screen.substr(0, 14), "ok iVBORw0KGgo");
+#endif
+}
+
+// The program: a script given at once. Commands other than pause, break and
+// clear wait for the run before them to stop; pause stops it where it is.
+TEST(Zxrun, TheProgramAnswersAScript) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    E2E_SKIP_ON_WINDOWS("zxrun is not built for Windows");
+    auto r = e2e::assemble(CALL_PROGRAM);
+    ASSERT_EQ(r.status, 0) << r.text();
+    const std::string script = "break 8020\nrun\nregs\nrun\nmem 9000 2\nquit\n";
+    test_support::ProgramOptions options;
+    options.directory = r.dir;
+    options.input = &script;
+    auto run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string expected_start = "ok pc=8000\nok\nok\nstopped breakpoint pc=8020 page=0 frames=0\nok AF=12";
+    EXPECT_EQ(run.out.substr(0, expected_start.size()), expected_start);
+    EXPECT_NE(run.out.find("\nok\nstopped halt pc=801F page=0 frames=0\nok page=0 FECA\nok\n"), std::string::npos)
+        << run.out;
+
+    const std::string paused = "run\npause\nregs\n";
+    options.input = &paused;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.out.substr(0, 47), "ok pc=8000\nok\nok\nstopped pause pc=8000 page=0 f");
+
+    auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The debugging session of zxrun: the commands of its line protocol, applied
+// to one Spectrum 128, and the running of the machine between them. It does
+// no input or output of its own: a command line goes in, the reply lines come
+// out, and while the machine runs, run_slice() advances it by at most one
+// frame and says when it stopped. So the same commands always give the same
+// state, and a test can drive a session in-process.
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "zx128_machine.hpp"
+
+namespace zxrun {
+
+// What a run, a step or a step over or out is waiting for.
+enum RunMode : std::uint8_t {
+    MODE_IDLE,   // stopped
+    MODE_RUN,    // until a breakpoint, a HALT with interrupts off, a pause, or its frames
+    MODE_OVER,   // until the instruction after a CALL, RST, repeated block instruction or HALT
+    MODE_OUT,    // until a return takes the stack above where it was
+};
+
+class Session {
+public:
+    explicit Session(std::string rom_path);
+
+    // Applies one command line; returns its reply lines, each ending with
+    // "\n": "ok ..." or "error ...", and for a command that stopped the
+    // machine at once (a step, a pause) the "stopped ..." line before it.
+    std::string command(const std::string& line);
+    bool running() const { return mode_ != MODE_IDLE; }
+    // Runs the machine until it stops or a frame ends; returns the
+    // "stopped ..." line when it stopped, else an empty string.
+    std::string run_slice();
+    bool quit() const { return quit_; }
+
+private:
+    std::string load(const std::string& path);
+    std::string start(RunMode mode, std::uint64_t frames);
+    std::string stopped(const char* reason);
+    std::string registers() const;
+    std::string memory(std::uint16_t address, unsigned length, int page) const;
+    bool breakpoint_at(std::uint16_t pc) const;
+
+    spectrum::Spectrum128 machine_;
+    std::string rom_path_;
+    bool loaded_ = false;
+    bool quit_ = false;
+    RunMode mode_ = MODE_IDLE;
+    std::uint64_t frame_limit_ = 0;  // the frame count at which MODE_RUN stops; 0: none
+    std::uint16_t target_pc_ = 0;    // MODE_OVER
+    std::uint16_t start_sp_ = 0;     // MODE_OVER, MODE_OUT
+    bool leave_pc_ = false;          // the first instruction of a resumed run is not a breakpoint
+    // (address, page): page -1 stops at the address on any page.
+    std::set<std::pair<std::uint16_t, int>> breakpoints_;
+};
+
+}  // namespace zxrun
