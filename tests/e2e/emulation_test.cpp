@@ -123,13 +123,13 @@ TEST(Emulation, TheExampleSnapshotDrawsTheReadmeScreen) {
     const std::string rom = "/usr/share/spectrum-roms/opense.rom";
     if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
     const std::string examples = std::string(PROJECT_SOURCE_DIR) + "/examples/";
-    auto r = e2e::run({{"examples/demo.a80", read_file(examples + "demo.a80")},
-                       {"examples/demo_z80.a80", read_file(examples + "demo_z80.a80")}},
-                      {"examples/demo_z80.a80"});
+    // Assembled in its folder, as the README shows.
+    auto r = e2e::run({{"demo.a80", read_file(examples + "demo.a80")}, {"demo_z80.a80", read_file(examples + "demo_z80.a80")}},
+                      {"demo_z80.a80"});
     ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_FALSE(r.has("examples/demo_z80.bin"));
+    EXPECT_FALSE(r.has("demo_z80.bin"));
     const std::string png = r.dir + "/screen.png";
-    const std::string command = std::string("'") + SCREEN_PNG_PATH + "' '" + r.dir + "/examples/demo_z80.z80' '" + png +
+    const std::string command = std::string("'") + SCREEN_PNG_PATH + "' '" + r.dir + "/demo_z80.z80' '" + png +
                                 "' --rom " + rom + " --frames 50 --scale 2";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(read_file(png) == read_file(examples + "demo_z80.png")) << "the README's picture is out of date";
