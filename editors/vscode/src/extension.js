@@ -5,6 +5,7 @@
 const vscode = require('vscode');
 const path = require('node:path');
 const { assemble } = require('./run');
+const debug = require('./debug/editor');
 
 const TASK_TYPE = 'orbasm';
 
@@ -115,6 +116,8 @@ function activate(context) {
     const status = await assembleFile(uri, (text) => outputChannel.append(text));
     if (status !== 0) vscode.window.setStatusBarMessage(`orbasm: exit status ${status}`, 5000);
   }));
+
+  debug.register(context);
 
   context.subscriptions.push(vscode.tasks.registerTaskProvider(TASK_TYPE, {
     provideTasks: () => [makeTask({ type: TASK_TYPE, file: '${file}' })],

@@ -4,7 +4,7 @@
 const { spawnSync } = require('node:child_process');
 const path = require('node:path');
 
-for (const name of ['vscode-textmate', 'vscode-oniguruma']) {
+for (const name of ['vscode-textmate', 'vscode-oniguruma', '@vscode/debugadapter', '@vscode/debugadapter-testsupport']) {
   try {
     require.resolve(name, { paths: [path.join(__dirname, '..')] });
   } catch {
@@ -12,6 +12,7 @@ for (const name of ['vscode-textmate', 'vscode-oniguruma']) {
     process.exit(77);
   }
 }
-const tests = ['grammar.test.js', 'output.test.js', 'extension.test.js', 'package.test.js'].map((f) => path.join(__dirname, f));
+const tests = ['grammar.test.js', 'output.test.js', 'extension.test.js', 'package.test.js', 'listing.test.js',
+  'debug.test.js'].map((f) => path.join(__dirname, f));
 const run = spawnSync(process.execPath, ['--test', ...tests], { stdio: 'inherit' });
 process.exit(run.status === null ? 1 : run.status);

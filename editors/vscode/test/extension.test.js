@@ -33,7 +33,7 @@ function fakeVscode(state) {
       saveAll: async () => { state.saved = true; return true; },
     },
     window: {
-      get activeTextEditor() { return { document: { uri: { fsPath: state.file, scheme: 'file' } } }; },
+      get activeTextEditor() { return { document: { uri: { fsPath: state.file, scheme: 'file' }, languageId: 'orbasm' } }; },
       createOutputChannel: () => ({ clear() {}, show() {}, append: (t) => { state.output += t; }, dispose() {} }),
       showErrorMessage: (m) => state.errors.push(m),
       showWarningMessage: (m) => state.errors.push(m),
@@ -47,6 +47,11 @@ function fakeVscode(state) {
       }),
     },
     commands: { registerCommand: (id, f) => { state.commands[id] = f; return { dispose() {} }; } },
+    DebugAdapterInlineImplementation: class { constructor(implementation) { this.implementation = implementation; } },
+    debug: {
+      registerDebugConfigurationProvider: (type, p) => { state.debugConfigurations[type] = p; return { dispose() {} }; },
+      registerDebugAdapterDescriptorFactory: (type, f) => { state.debugAdapters[type] = f; return { dispose() {} }; },
+    },
     tasks: { registerTaskProvider: (type, p) => { state.providers[type] = p; return { dispose() {} }; } },
   };
 }
@@ -59,7 +64,9 @@ function loadExtension(state) {
   };
   try {
     const file = require.resolve('../src/extension');
-    delete require.cache[file];
+    // Every module of the extension anew, so that each takes this stand-in.
+    const src = path.dirname(file) + path.sep;
+    for (const key of Object.keys(require.cache)) if (key.startsWith(src)) delete require.cache[key];
     return require(file);
   } finally {
     Module._load = original;
@@ -73,7 +80,7 @@ function setup() {
   fs.writeFileSync(path.join(folder, 'lib', 'part.a80'), '\tNOP\n\tLD\tQ,1\n');
   const state = {
     folder, file: path.join(folder, 'main.a80'), config: { executable: ORBASM }, output: '', errors: [],
-    diagnostics: new Map(), commands: {}, providers: {}, saved: false,
+    diagnostics: new Map(), commands: {}, providers: {}, debugConfigurations: {}, debugAdapters: {}, saved: false,
   };
   loadExtension(state).activate({ subscriptions: [] });
   return state;
@@ -112,4 +119,24 @@ test('a program that cannot be started is said so', async () => {
   await state.commands['orbasm.assemble']();
   assert.strictEqual(state.errors.length, 1);
   assert.match(state.errors[0], /could not be started/);
+});
+
+test('debugging: the current file by default, orbasm from the setting, the adapter in the extension', () => {
+  const state = setup();
+  const provider = state.debugConfigurations.orbasm;
+  const folder = { uri: { fsPath: state.folder } };
+  const config = provider.resolveDebugConfiguration(folder, {});
+  assert.deepStrictEqual(config, {
+    type: 'orbasm', request: 'launch', name: 'Debug the current file', program: state.file, orbasm: ORBASM,
+    cwd: state.folder, realtime: true,
+  });
+  const given = provider.resolveDebugConfiguration(folder, { type: 'orbasm', request: 'launch', name: 'x', program: 'p.a80',
+    orbasm: '${workspaceFolder}/orbasm', realtime: false });
+  assert.strictEqual(given.orbasm, path.join(state.folder, 'orbasm'));
+  assert.strictEqual(given.realtime, false);
+  assert.strictEqual(provider.resolveDebugConfiguration(folder, { type: 'orbasm', request: 'launch', name: 'x' }), undefined);
+  assert.strictEqual(state.errors.length, 1);
+  const descriptor = state.debugAdapters.orbasm.createDebugAdapterDescriptor();
+  assert.strictEqual(descriptor.implementation.constructor.name, 'OrbasmDebugSession');
+  assert.ok(state.commands['orbasm.showScreen']);
 });

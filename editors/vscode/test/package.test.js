@@ -1,5 +1,6 @@
 // The extension packages into a .vsix without a network, with what it needs
-// at run time and nothing of its tests.
+// at run time (the debug adapter's npm packages among it) and nothing of its
+// tests.
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
@@ -10,7 +11,7 @@ const { spawnSync } = require('node:child_process');
 
 const ROOT = path.join(__dirname, '..');
 const VSCE = path.join(ROOT, 'node_modules', '@vscode', 'vsce', 'vsce');
-const OPTIONS = ['--no-dependencies', '--allow-missing-repository', '--skip-license'];
+const OPTIONS = ['--allow-missing-repository', '--skip-license'];
 
 function vsce(args) {
   const run = spawnSync(process.execPath, [VSCE, ...args], { cwd: ROOT, encoding: 'utf8' });
@@ -19,11 +20,19 @@ function vsce(args) {
 }
 
 test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
-  const files = vsce(['ls', ...OPTIONS.slice(0, 1)]).split('\n').filter(Boolean).sort();
-  assert.deepStrictEqual(files, [
-    'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/extension.js',
+  const files = vsce(['ls']).split('\n').filter(Boolean).sort();
+  assert.deepStrictEqual(files.filter((f) => !f.startsWith('node_modules/')), [
+    'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/debug/adapter.js',
+    'src/debug/address_map.js', 'src/debug/editor.js', 'src/debug/expression.js', 'src/debug/listing.js',
+    'src/debug/session.js', 'src/debug/zxrun.js', 'src/extension.js',
     'src/locate.js', 'src/report.js', 'src/run.js', 'src/sources.js', 'syntaxes/a80.tmLanguage.json',
   ]);
+  // Every module that the debug adapter loads from node_modules is packaged.
+  require('../src/debug/session');
+  const loaded = Object.keys(require.cache).map((f) => path.relative(ROOT, f).split(path.sep).join('/'))
+    .filter((f) => f.startsWith('node_modules/'));
+  assert.ok(loaded.length > 0);
+  for (const f of loaded) assert.ok(files.includes(f), f);
   // Every file that the manifest names is packaged.
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
   const named = [manifest.main, ...manifest.contributes.grammars.map((g) => g.path),

@@ -1,0 +1,152 @@
+// The debug adapter end to end, without an editor: the test support's
+// DebugClient starts it as a process and drives one session on the program
+// in fixtures/debug (a subroutine in an included file, a macro, DISP code,
+// code in page 1), run by orbasm and zxrun as the extension would run them.
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const ROOT = path.join(__dirname, '..');
+const BUILD = path.join(ROOT, '..', '..', 'build', 'release');
+const ORBASM = process.env.ORBASM || path.join(BUILD, 'assembler', 'orbasm');
+const ZXRUN = process.env.ZXRUN || path.join(BUILD, 'tools', 'zxrun');
+const ADAPTER = path.join(ROOT, 'src', 'debug', 'adapter.js');
+
+let DebugClient = null;
+try { ({ DebugClient } = require('@vscode/debugadapter-testsupport')); } catch { /* reported below */ }
+const skip = !DebugClient ? '@vscode/debugadapter-testsupport is not installed'
+  : !fs.existsSync(ORBASM) ? `orbasm not built at ${ORBASM}`
+  : !fs.existsSync(ZXRUN) ? `zxrun not built at ${ZXRUN} (it needs libspectrum-dev and libz80ex-dev)`
+  : false;
+
+// The fixture in a fresh directory.
+function project() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-debug-'));
+  for (const name of ['main.a80', 'sub.a80']) fs.copyFileSync(path.join(__dirname, 'fixtures', 'debug', name), path.join(dir, name));
+  return fs.realpathSync(dir);
+}
+
+// The palette colour of the top left pixel of a PNG from zxrun (4 bits per
+// pixel, the first row starting with its filter byte).
+function cornerColour(png) {
+  const chunks = {};
+  for (let at = 8; at < png.length;) {
+    const n = png.readUInt32BE(at);
+    const type = png.toString('latin1', at + 4, at + 8);
+    chunks[type] = Buffer.concat([chunks[type] || Buffer.alloc(0), png.subarray(at + 8, at + 8 + n)]);
+    at += 12 + n;
+  }
+  const index = zlib.inflateSync(chunks.IDAT)[1] >> 4;
+  return [...chunks.PLTE.subarray(index * 3, index * 3 + 3)];
+}
+
+test('a session: breakpoints, steps, registers, evaluate and the screen', { skip, timeout: 60000 }, async () => {
+  const dir = project();
+  const main = path.join(dir, 'main.a80');
+  const sub = path.join(dir, 'sub.a80');
+  const dc = new DebugClient(process.execPath, ADAPTER, 'orbasm');
+  await dc.start();
+  try {
+    const stopsAt = async (request, file, line, reason = 'step') => {
+      const [, trace] = await Promise.all([request(), dc.assertStoppedLocation(reason, { path: file, line })]);
+      return trace.body.stackFrames;
+    };
+    const registers = async () => {
+      const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+      const scopes = (await dc.scopesRequest({ frameId: frames[0].id })).body.scopes;
+      const values = {};
+      for (const scope of scopes.slice(0, 2)) {
+        for (const v of (await dc.variablesRequest({ variablesReference: scope.variablesReference })).body.variables) {
+          values[v.name] = v.value;
+        }
+      }
+      return values;
+    };
+
+    // Line 2 of the included file produced no code: the breakpoint moves to line 3.
+    let placed;
+    const launch = { program: main, cwd: dir, orbasm: ORBASM, zxrun: ZXRUN, rom: '' };
+    await Promise.all([
+      dc.waitForEvent('initialized').then(async () => {
+        placed = (await dc.setBreakpointsRequest({ source: { path: sub }, breakpoints: [{ line: 2 }] })).body.breakpoints;
+        await dc.setBreakpointsRequest({ source: { path: main }, breakpoints: [{ line: 32 }] });
+        await dc.configurationDoneRequest();
+      }),
+      dc.launch(launch),
+      dc.assertStoppedLocation('breakpoint', { path: sub, line: 3 }),
+    ]);
+    assert.deepStrictEqual(placed.map((b) => [b.verified, b.line]), [[true, 3]]);
+    let frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    assert.strictEqual(frames[0].source.name, 'sub.a80');
+    assert.match(frames[0].name, /^SUB #802D$/);
+
+    // Out of the subroutine: the line after the call, with the values it set.
+    await stopsAt(() => dc.stepOutRequest({ threadId: 1 }), main, 15);
+    let regs = await registers();
+    assert.strictEqual(regs.HL, '#CAFF');
+    assert.strictEqual(regs.BC, '#1234');
+    assert.strictEqual(regs.SP, '#BF00');
+
+    // Into the macro: the body line on top, the call line below it.
+    frames = await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 8);
+    assert.deepStrictEqual(frames.map((f) => [path.basename(f.source.path), f.line]), [['main.a80', 8], ['main.a80', 16]]);
+    await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 9);
+    await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 17);
+
+    // Without the breakpoint in the subroutine, a step over the CALL lands on the next line.
+    await dc.setBreakpointsRequest({ source: { path: sub }, breakpoints: [] });
+    await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 18);
+    regs = await registers();
+    assert.strictEqual(regs.HL, '#CAFF');
+    assert.strictEqual(regs.AF.slice(0, 3), '#03');
+
+    // The moved code stops on its source line at the address it runs at.
+    frames = await stopsAt(() => dc.continueRequest({ threadId: 1 }), main, 32, 'breakpoint');
+    assert.match(frames[0].name, /^MOVED #A000$/);
+    await stopsAt(() => dc.stepOutRequest({ threadId: 1 }), main, 23);
+    assert.strictEqual((await registers()).IX, '#ABCD');
+
+    // Code in page 1, paged in at #C000.
+    await dc.setBreakpointsRequest({ source: { path: main }, breakpoints: [{ line: 39 }] });
+    frames = await stopsAt(() => dc.continueRequest({ threadId: 1 }), main, 39, 'breakpoint');
+    assert.match(frames[0].name, /^PAGED #C000$/);
+
+    // Labels and expressions, from the listing's symbol table.
+    const evaluate = async (expression) => (await dc.evaluateRequest({ expression, context: 'hover' })).body.result;
+    assert.match(await evaluate('SUB'), /^#802D \(32813\)  \[#21 #FE\]$/);
+    assert.match(await evaluate('MOVED'), /^#A000 \(40960\)/);
+    assert.match(await evaluate('PAGED+1'), /^#C001 \(49153\)  \[#21 #11\]$/);
+    assert.match(await evaluate('#4000+32*3'), /^#C060 /);  // left to right, as orbasm computes
+    await assert.rejects(dc.evaluateRequest({ expression: 'NOWHERE', context: 'hover' }), /NOWHERE is not defined/);
+
+    // The end: HALT with interrupts disabled; the screen has the magenta border the macro set.
+    await Promise.all([dc.continueRequest({ threadId: 1 }), dc.assertStoppedLocation('halt', { path: main, line: 27 })]);
+    const screen = await dc.customRequest('screen');
+    const png = Buffer.from(screen.body.png, 'base64');
+    assert.strictEqual(png.toString('latin1', 1, 4), 'PNG');
+    assert.deepStrictEqual(cornerColour(png), [0xD7, 0, 0xD7]);
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('a program without *Z80 cannot be debugged, and says why', { skip, timeout: 30000 }, async () => {
+  const dir = project();
+  fs.writeFileSync(path.join(dir, 'plain.a80'), '\tORG #8000\r\n\tENT #8000\r\n\tRET\r\n');
+  fs.writeFileSync(path.join(dir, 'noent.a80'), '*Z80\r\n\tORG #8000\r\n\tRET\r\n');
+  for (const [program, message] of [['plain.a80', /needs the control line \*Z80/], ['noent.a80', /no ENT/],
+    ['main.a80', /zxrun .*cannot|not-there/]]) {
+    const dc = new DebugClient(process.execPath, ADAPTER, 'orbasm');
+    await dc.start();
+    try {
+      const zxrun = program === 'main.a80' ? path.join(dir, 'not-there') : ZXRUN;
+      await assert.rejects(dc.launch({ program: path.join(dir, program), cwd: dir, orbasm: ORBASM, zxrun, rom: '' }), message);
+    } finally {
+      await dc.stop();
+    }
+  }
+});
