@@ -1,12 +1,8 @@
 #include "screen_image.hpp"
 
-#include "png_writer.hpp"
-
 namespace spectrum {
-namespace {
 
-// Colours 0 to 7 at normal brightness, then bright.
-std::vector<png::Rgb> palette() {
+std::vector<png::Rgb> screen_palette() {
     std::vector<png::Rgb> colours;
     for (int bright = 0; bright < 2; ++bright) {
         const std::uint8_t on = bright ? 0xFF : 0xD7;
@@ -17,8 +13,7 @@ std::vector<png::Rgb> palette() {
     return colours;
 }
 
-// The palette index of every pixel, the border included.
-std::vector<std::uint8_t> render(const std::uint8_t* screen, std::uint8_t border, unsigned scale) {
+std::vector<std::uint8_t> screen_pixels(const std::uint8_t* screen, std::uint8_t border, unsigned scale) {
     const unsigned w = IMAGE_WIDTH * scale, h = IMAGE_HEIGHT * scale;
     std::vector<std::uint8_t> pixels(std::size_t(w) * h, border & 7);
     for (unsigned y = 0; y < 192; ++y)
@@ -37,10 +32,8 @@ std::vector<std::uint8_t> render(const std::uint8_t* screen, std::uint8_t border
     return pixels;
 }
 
-}  // namespace
-
 std::vector<std::uint8_t> screen_png(const std::uint8_t* screen, std::uint8_t border, unsigned scale) {
-    return png::encode_indexed(IMAGE_WIDTH * scale, IMAGE_HEIGHT * scale, palette(), render(screen, border, scale));
+    return png::encode_indexed(IMAGE_WIDTH * scale, IMAGE_HEIGHT * scale, screen_palette(), screen_pixels(screen, border, scale));
 }
 
 }  // namespace spectrum

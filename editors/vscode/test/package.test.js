@@ -22,10 +22,11 @@ function vsce(args) {
 test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
   const files = vsce(['ls']).split('\n').filter(Boolean).sort();
   assert.deepStrictEqual(files.filter((f) => !f.startsWith('node_modules/')), [
-    'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/debug/adapter.js',
+    'README.md', 'icon.png', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/debug/adapter.js',
     'src/debug/address_map.js', 'src/debug/editor.js', 'src/debug/expression.js', 'src/debug/listing.js',
-    'src/debug/session.js', 'src/debug/zxrun.js', 'src/extension.js',
-    'src/locate.js', 'src/report.js', 'src/run.js', 'src/sources.js', 'syntaxes/a80.tmLanguage.json',
+    'src/debug/session.js', 'src/debug/zxrun.js', 'src/emulator.js',
+    'src/extension.js', 'src/locate.js', 'src/navigate.js', 'src/report.js', 'src/run.js', 'src/sources.js',
+    'src/symbols.js', 'syntaxes/a80.tmLanguage.json',
   ]);
   // Every module that the debug adapter loads from node_modules is packaged.
   require('../src/debug/session');
@@ -35,7 +36,7 @@ test('the .vsix holds the manifest, the grammar and the code, and no tests', { s
   for (const f of loaded) assert.ok(files.includes(f), f);
   // Every file that the manifest names is packaged.
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
-  const named = [manifest.main, ...manifest.contributes.grammars.map((g) => g.path),
+  const named = [manifest.main, manifest.icon, ...manifest.contributes.grammars.map((g) => g.path),
     ...manifest.contributes.languages.map((l) => l.configuration)].map((p) => path.normalize(p));
   for (const p of named) assert.ok(files.includes(p), p);
 

@@ -11,8 +11,9 @@ const { OrbasmDebugSession } = require('./session');
 
 const TYPE = 'orbasm';
 
-// Fills a configuration: the current file when there is none, orbasm from
-// the extension's setting, and runs at the Spectrum's own speed.
+// Fills a configuration: the current file when there is none, orbasm and
+// its working directory from the extension's settings, and runs at the
+// Spectrum's own speed.
 function resolveDebugConfiguration(folder, config) {
   if (!config.type && !config.request && !config.name) {
     const editor = vscode.window.activeTextEditor;
@@ -26,10 +27,10 @@ function resolveDebugConfiguration(folder, config) {
   const base = folder ? folder.uri.fsPath : path.dirname(config.program);
   if (!config.orbasm) config.orbasm = vscode.workspace.getConfiguration('orbasm').get('executable') || 'orbasm';
   config.orbasm = config.orbasm.replace('${workspaceFolder}', base);
-  if (!config.cwd) {
-    const configured = vscode.workspace.getConfiguration('orbasm').get('workingDirectory');
-    config.cwd = configured ? path.resolve(base, configured.replace('${workspaceFolder}', base)) : base;
-  }
+  // orbasm runs where the extension runs it: orbasm.workingDirectory, or
+  // (left to the adapter) the root source's own folder.
+  const configured = vscode.workspace.getConfiguration('orbasm').get('workingDirectory');
+  if (!config.cwd && configured) config.cwd = path.resolve(base, configured.replace('${workspaceFolder}', base));
   if (config.realtime === undefined) config.realtime = true;
   return config;
 }
