@@ -56,7 +56,9 @@ function sourcesOf(document, options) {
       return utf8 ? bytes.toString('utf8') : decodeCp866(bytes);
     });
   }
-  return { root, cwd, sources: sources.filter((s) => s.path) };
+  // A file included twice is one file here.
+  const seen = new Set();
+  return { root, cwd, sources: sources.filter((s) => s.path && !seen.has(s.path) && seen.add(s.path)) };
 }
 
 // The symbol table of the root's listing, or an empty one.
