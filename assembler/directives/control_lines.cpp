@@ -1,5 +1,6 @@
 #include "directives/control_lines.hpp"
 
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -168,31 +169,62 @@ std::int16_t control_binary() {
     return CONTROL_DONE;
 }
 
+// The commands without operands of their own, and the listing switches.
+std::int16_t control_hobeta() {
+    state.output.output_format = FORMAT_HOBETA;
+    return CONTROL_DONE;
+}
+
+std::int16_t control_blocks() {
+    state.output.output_format = FORMAT_BLOCKS;
+    return CONTROL_DONE;
+}
+
+// *E: a separator line in the listing in place of this line.
+std::int16_t control_separator() {
+    state.listing.listing_skip_next = 1;
+    if (state.pass_number == 2) write_listing_separator();
+    return CONTROL_DONE;
+}
+
+std::int16_t control_include() {
+    include_source_file();
+    return CONTROL_MOVED;
+}
+
+std::int16_t control_code_column() { return set_switch(state.listing.listing_code); }
+std::int16_t control_decimal() { return set_switch(state.listing.listing_decimal); }
+std::int16_t control_listing() { return set_switch(state.listing.listing_on); }
+std::int16_t control_macro_lines() { return set_switch(state.listing.listing_macros); }
+
 }  // namespace
+
+// Columns: the command byte after the '*', its handler.
+constexpr ControlLineEntry ControlLineTable[] = {
+    {'$', control_hobeta},       // HoBeta object file
+    {'B', control_binary},       // B name,skip,length: a binary file's bytes
+    {'C', control_code_column},  // C+ / C-: the listing's code column
+    {'D', control_decimal},      // D+ / D-: decimal listing addresses
+    {'E', control_separator},    // a separator line in the listing
+    {'F', control_include},      // F name: include a source file
+    {'G', control_globals},      // G, GA: global labels
+    {'H', control_message},      // H text: a console message
+    {'L', control_listing},      // L+ / L-: the listing
+    {'M', control_macro_lines},  // M+ / M-: the lines of macro expansions
+    {'O', control_blocks},       // one object file per code block
+    {'P', control_page},         // Pn: the page at 0xC000
+    {'S', control_pause},        // a pause
+    {'T', control_tap},          // T n: TAP object file with flag n
+    {'Z', control_snapshot},     // Z80: a snapshot as well
+};
+static_assert(std::size(ControlLineTable) == CONTROL_LINE_COUNT);
 
 std::int16_t process_control_line() {
     ++state.source_cursor;  // on the command letter
-    switch (*state.source_cursor) {
-        case '$': state.output.output_format = FORMAT_HOBETA; return CONTROL_DONE;
-        case 'B': return control_binary();
-        case 'C': return set_switch(state.listing.listing_code);
-        case 'D': return set_switch(state.listing.listing_decimal);
-        case 'E':
-            state.listing.listing_skip_next = 1;
-            if (state.pass_number == 2) write_listing_separator();
-            return CONTROL_DONE;
-        case 'F': include_source_file(); return CONTROL_MOVED;
-        case 'G': return control_globals();
-        case 'H': return control_message();
-        case 'L': return set_switch(state.listing.listing_on);
-        case 'M': return set_switch(state.listing.listing_macros);
-        case 'O': state.output.output_format = FORMAT_BLOCKS; return CONTROL_DONE;
-        case 'P': return control_page();
-        case 'S': return control_pause();
-        case 'T': return control_tap();
-        case 'Z': return control_snapshot();
-        default: return CONTROL_INVALID;
-    }
+    const char command = *state.source_cursor;
+    for (const ControlLineEntry& entry : ControlLineTable)
+        if (entry.command == command) return entry.routine();
+    return CONTROL_INVALID;
 }
 
 }  // namespace orbasm
