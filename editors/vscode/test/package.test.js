@@ -10,7 +10,7 @@ const { spawnSync } = require('node:child_process');
 
 const ROOT = path.join(__dirname, '..');
 const VSCE = path.join(ROOT, 'node_modules', '@vscode', 'vsce', 'vsce');
-const OPTIONS = ['--no-dependencies', '--allow-missing-repository', '--skip-license'];
+const OPTIONS = ['--no-dependencies'];
 
 function vsce(args) {
   const run = spawnSync(process.execPath, [VSCE, ...args], { cwd: ROOT, encoding: 'utf8' });
@@ -19,9 +19,9 @@ function vsce(args) {
 }
 
 test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
-  const files = vsce(['ls', ...OPTIONS.slice(0, 1)]).split('\n').filter(Boolean).sort();
+  const files = vsce(['ls', ...OPTIONS]).split('\n').filter(Boolean).sort();
   assert.deepStrictEqual(files, [
-    'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/extension.js',
+    'LICENSE', 'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/extension.js',
     'src/locate.js', 'src/report.js', 'src/run.js', 'src/sources.js', 'syntaxes/a80.tmLanguage.json',
   ]);
   // Every file that the manifest names is packaged.
@@ -35,4 +35,13 @@ test('the .vsix holds the manifest, the grammar and the code, and no tests', { s
   const bytes = fs.readFileSync(out);
   assert.strictEqual(bytes.subarray(0, 2).toString('latin1'), 'PK');
   assert.ok(bytes.includes(Buffer.from('extension/syntaxes/a80.tmLanguage.json')));
+  assert.ok(bytes.includes(Buffer.from('extension/LICENSE')));
+});
+
+test('the extension carries the project\'s licence', () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+  assert.strictEqual(manifest.license, 'MIT');
+  assert.ok(manifest.repository && manifest.repository.url, 'a repository');
+  assert.ok(fs.readFileSync(path.join(ROOT, 'LICENSE')).equals(fs.readFileSync(path.join(ROOT, '..', '..', 'LICENSE'))),
+    'editors/vscode/LICENSE is a copy of the project\'s LICENSE');
 });
