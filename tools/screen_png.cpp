@@ -2,10 +2,11 @@
 // saves the screen it shows (the 6912 bytes of pixels and attributes, with
 // the border around them) as a PNG file.
 //
-//   screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S]
+//   screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S] [--crop X,Y,W,H]
 //
 // The program runs for N frames (default 50) or until it halts with
-// interrupts disabled. Without --rom the ROM reads as zeros, which is enough
+// interrupts disabled. --crop keeps only the W x H pixels from X,Y of the
+// scaled picture (the border included), as for an icon. Without --rom the ROM reads as zeros, which is enough
 // for a program that calls no ROM routine and uses no ROM font.
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +36,23 @@ std::vector<png::Rgb> palette() {
     return colours;
 }
 
+struct Crop {
+    unsigned x = 0, y = 0, width = 0, height = 0;  // width 0: the whole picture
+};
+
+// "X,Y,W,H" into crop; false for anything else.
+bool parse_crop(const char* text, Crop& crop) {
+    unsigned* fields[] = {&crop.x, &crop.y, &crop.width, &crop.height};
+    for (std::size_t i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        const unsigned long number = std::strtoul(text, &end, 10);
+        if (end == text || number > 100000 || *end != (i < 3 ? ',' : '\0')) return false;
+        *fields[i] = static_cast<unsigned>(number);
+        text = end + 1;
+    }
+    return crop.width > 0 && crop.height > 0;
+}
+
 // The palette index of every pixel of the screen in a page (the flashing
 // cells in their first phase), inside the border.
 std::vector<std::uint8_t> render(const std::uint8_t* screen, std::uint8_t border, unsigned scale) {
@@ -56,7 +74,7 @@ std::vector<std::uint8_t> render(const std::uint8_t* screen, std::uint8_t border
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S]\n");
+    std::fprintf(stderr, "usage: screen_png SNAPSHOT.z80 OUT.png [--rom ROM] [--frames N] [--scale S] [--crop X,Y,W,H]\n");
     return 2;
 }
 
@@ -66,6 +84,7 @@ int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string rom;
     unsigned frames = 50, scale = 1;
+    Crop crop;
     for (int i = 3; i < argc; ++i) {
         if (i + 1 >= argc) return usage();
         const std::string option = argv[i];
@@ -78,6 +97,7 @@ int main(int argc, char** argv) {
             frames = static_cast<unsigned>(number);
         } else if (option == "--scale" && *end == '\0' && number > 0 && number <= 8) {
             scale = static_cast<unsigned>(number);
+        } else if (option == "--crop" && parse_crop(value, crop)) {
         } else {
             return usage();
         }
@@ -91,8 +111,19 @@ int main(int argc, char** argv) {
     machine.run(frames);
     // Bit 3 of port 0x7FFD shows the second screen, in page 7.
     const auto& page = machine.page(machine.memory_port() & 8 ? 7 : 5);
-    const auto image = png::encode_indexed(WIDTH * scale, HEIGHT * scale, palette(),
-                                           render(page.data(), machine.border(), scale));
+    const unsigned width = WIDTH * scale, height = HEIGHT * scale;
+    std::vector<std::uint8_t> pixels = render(page.data(), machine.border(), scale);
+    if (crop.width == 0) crop = {0, 0, width, height};
+    if (crop.x + crop.width > width || crop.y + crop.height > height) {
+        std::fprintf(stderr, "screen_png: the crop lies outside the %ux%u picture\n", width, height);
+        return 2;
+    }
+    std::vector<std::uint8_t> kept;
+    kept.reserve(std::size_t(crop.width) * crop.height);
+    for (unsigned y = crop.y; y < crop.y + crop.height; ++y)
+        kept.insert(kept.end(), pixels.begin() + std::ptrdiff_t(std::size_t(y) * width + crop.x),
+                    pixels.begin() + std::ptrdiff_t(std::size_t(y) * width + crop.x + crop.width));
+    const auto image = png::encode_indexed(crop.width, crop.height, palette(), kept);
     std::ofstream out(argv[2], std::ios::binary);
     out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
     out.close();

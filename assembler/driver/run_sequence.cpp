@@ -133,7 +133,7 @@ int run(int argc, char** argv) {
     const bool listed = close_listing();
 
     if (state.error_count != 0) {
-        platform::wait_for_key_if_terminal();
+        platform::wait_for_key_after_errors();
         return error_status(state.error_count);
     }
     // A listing that could not be written in full fails the run like an output.

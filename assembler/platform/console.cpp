@@ -193,9 +193,9 @@ void wait_for_character() {
     std::fgetc(stdin);  // one character, or end of input
 }
 
-void wait_for_key_if_terminal() {
+void wait_for_key_after_errors() {
     console_flush();
-    if (input_enabled && native::stdin_is_terminal()) native::read_key_without_echo();
+    if (input_enabled) native::wait_for_key_after_errors();
 }
 
 }  // namespace orbasm::platform

@@ -1,5 +1,6 @@
 // The console: standard output for messages, standard error for system error
-// reports, standard input for the name prompt, the pause and the key wait.
+// reports, standard input for the name prompt, the pause and (on Windows) the
+// key wait.
 // The program's own texts are CP866; on a UTF-8 terminal they are shown as
 // UTF-8, while bytes echoed from a source always pass through unchanged.
 #pragma once
@@ -50,7 +51,9 @@ bool stdin_is_terminal();
 bool read_input_line(std::string& line);
 // The pause: returns when one character was read or input has ended.
 void wait_for_character();
-// The wait after a run with errors: one key without echo, only on a terminal.
-void wait_for_key_if_terminal();
+// The wait after a run with errors: on Windows one key without echo when
+// standard input is the console, for a console window that closes with the
+// program; nothing on POSIX hosts, whose terminals stay open.
+void wait_for_key_after_errors();
 
 }  // namespace orbasm::platform

@@ -29,8 +29,12 @@ void flush_out();
 void write_err(const char* data, std::size_t n);
 
 bool stdin_is_terminal();
-// One key from the terminal without echo.
-void read_key_without_echo();
+// The wait after a run with errors. On Windows: one key without echo from
+// the console, when standard input is one, so that a console window that
+// closes with the program stays until its reports are read. On POSIX it does
+// nothing: a terminal outlives the program, and a wait there would only
+// block builds and scripts.
+void wait_for_key_after_errors();
 
 std::vector<std::string> command_line(int argc, char** argv);
 

@@ -1,11 +1,9 @@
-// The POSIX side of the console: terminals found with isatty, the locale's
-// character set telling a UTF-8 terminal, and the key read in raw mode.
-#include <cerrno>
+// The POSIX side of the console: terminals found with isatty, and the
+// locale's character set telling a UTF-8 terminal. There is no key wait.
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <langinfo.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include "platform/console_native.hpp"
@@ -42,19 +40,9 @@ void write_err(const char* data, std::size_t n) {
 
 bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 
-void read_key_without_echo() {
-    termios saved{};
-    if (tcgetattr(STDIN_FILENO, &saved) != 0) return;
-    termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-    char key;
-    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
-    }
-    tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-}
+// The shell's terminal stays open after the program: its reports can be read
+// there, so the run ends at once, in a terminal, a pipe or a file alike.
+void wait_for_key_after_errors() {}
 
 std::vector<std::string> command_line(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 

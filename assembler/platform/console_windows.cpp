@@ -88,9 +88,11 @@ void write_err(const char* data, std::size_t n) {
 
 bool stdin_is_terminal() { return console_of(STD_INPUT_HANDLE) != nullptr; }
 
-void read_key_without_echo() {
-    // _getch reads the console's own input without echo; a function or arrow
-    // key comes as two codes, both taken.
+void wait_for_key_after_errors() {
+    // Only a console on standard input is waited on; a pipe, a file or NUL
+    // never are. _getch reads the console's own input without echo; a
+    // function or arrow key comes as two codes, both taken.
+    if (!stdin_is_terminal()) return;
     const int key = ::_getch();
     if (key == 0 || key == 0xE0) ::_getch();
 }

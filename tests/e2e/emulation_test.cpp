@@ -123,16 +123,39 @@ TEST(Emulation, TheExampleSnapshotDrawsTheReadmeScreen) {
     const std::string rom = "/usr/share/spectrum-roms/opense.rom";
     if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
     const std::string examples = std::string(PROJECT_SOURCE_DIR) + "/examples/";
-    auto r = e2e::run({{"examples/demo.a80", read_file(examples + "demo.a80")},
-                       {"examples/demo_z80.a80", read_file(examples + "demo_z80.a80")}},
-                      {"examples/demo_z80.a80"});
+    // Assembled in its folder, as the README shows.
+    auto r = e2e::run({{"demo.a80", read_file(examples + "demo.a80")}, {"demo_z80.a80", read_file(examples + "demo_z80.a80")}},
+                      {"demo_z80.a80"});
     ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_FALSE(r.has("examples/demo_z80.bin"));
+    EXPECT_FALSE(r.has("demo_z80.bin"));
     const std::string png = r.dir + "/screen.png";
-    const std::string command = std::string("'") + SCREEN_PNG_PATH + "' '" + r.dir + "/examples/demo_z80.z80' '" + png +
+    const std::string command = std::string("'") + SCREEN_PNG_PATH + "' '" + r.dir + "/demo_z80.z80' '" + png +
                                 "' --rom " + rom + " --frames 50 --scale 2";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     EXPECT_TRUE(read_file(png) == read_file(examples + "demo_z80.png")) << "the README's picture is out of date";
+#endif
+}
+
+// The VS Code extension's icon is what its script makes of icon.a80 today:
+// a 128 by 128 corner of the screen, cut out by screen_png.
+TEST(Emulation, TheEditorIconIsMadeFromItsSource) {
+#ifndef ORBASM_HAVE_EMULATOR
+    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built";
+#else
+    const std::string rom = "/usr/share/spectrum-roms/opense.rom";
+    if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
+    const std::string icon = std::string(PROJECT_SOURCE_DIR) + "/editors/vscode/";
+    const std::string dir = std::string(E2E_WORK_DIR) + "/Emulation.TheEditorIconIsMadeFromItsSource";
+    std::filesystem::create_directories(dir);
+    const std::string png = dir + "/icon.png";
+    const std::string command = "sh '" + icon + "icon/make.sh' '" + ORBASM_PATH + "' '" + SCREEN_PNG_PATH + "' '" + png +
+                                "' " + rom;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    const std::string made = read_file(png);
+    ASSERT_GT(made.size(), 24u);
+    // The width and height of the IHDR chunk.
+    EXPECT_EQ(e2e::hex(made.substr(16, 8)), "00 00 00 80 00 00 00 80");
+    EXPECT_TRUE(made == read_file(icon + "icon.png")) << "editors/vscode/icon.png is out of date: run its icon/make.sh";
 #endif
 }
 

@@ -56,6 +56,25 @@ TEST(Example, AnnotatedCopyIsTheDemo) {
     EXPECT_EQ(without_annotations(annotated), demo);
 }
 
+// Run by its own name with the examples' folder as the working directory,
+// each example finds what it includes beside it and ends cleanly.
+TEST(Example, EachAssemblesInItsOwnFolder) {
+    std::map<std::string, std::string> folder;
+    std::vector<std::string> sources;
+    for (const auto& entry : std::filesystem::directory_iterator(PROJECT_SOURCE_DIR "/examples")) {
+        if (!entry.is_regular_file()) continue;
+        const std::string name = entry.path().filename().string();
+        folder[name] = read_file(entry.path().string());
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".a80") sources.push_back(name);
+    }
+    ASSERT_GE(sources.size(), 4u) << "examples/ not found";
+    for (const auto& name : sources) {
+        auto r = e2e::run(folder, {name});
+        EXPECT_EQ(r.status, 0) << name << "\n" << r.text() << r.err;
+        EXPECT_TRUE(r.error_codes().empty()) << name;
+    }
+}
+
 TEST(Example, DemoStartsAtItsEnt) {
     auto r = e2e::run({{"test.a80", read_file(PROJECT_SOURCE_DIR "/examples/demo.a80")}});
     ASSERT_EQ(r.status, 0) << r.text();

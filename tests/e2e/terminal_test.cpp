@@ -1,7 +1,7 @@
 // On a terminal with a UTF-8 locale the program's own texts are shown in
 // UTF-8 while source bytes pass through unchanged, but for the control bytes
-// that would drive the terminal; the key wait after a run with errors happens
-// only on a terminal.
+// that would drive the terminal; a run with errors ends at once, with no key
+// wait, even with standard input on the terminal.
 #include <gtest/gtest.h>
 
 #ifdef TESTS_ON_WINDOWS
@@ -14,9 +14,11 @@ TEST(Terminal, SkippedOnWindows) {
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +32,12 @@ struct TerminalRun {
     bool no_terminal = false;  // this machine gives no pseudo-terminal
     int status = -1;
     std::string screen;
-    bool waited = false;  // the program went quiet until a key came
+    bool hung = false;  // still running after 20 s of silence: it was killed
 };
 
-// Runs orbasm on test.a80 with standard input and output on a new terminal.
-TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& keys) {
+// Runs orbasm on test.a80 with standard input and output on a new terminal,
+// on which no key is ever typed, and reads the screen until it ends.
+TerminalRun run_on_terminal(const std::string& source_bytes) {
     // One directory per test: ctest runs the tests in parallel.
     const std::string dir =
         std::string(E2E_WORK_DIR) + "/Terminal." + ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -61,36 +64,21 @@ TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& 
         execl(ORBASM_PATH, ORBASM_PATH, "test.a80", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // The key is sent once the summary line that comes just before the wait
-    // has appeared and the program has stayed quiet for a moment.
-    bool keys_sent = keys.empty();
-    bool ended = false;
+    // The screen ends (a read fails) when the program has ended and closed
+    // the terminal; a program that waits for a key stays silent instead.
     for (;;) {
         pollfd fd = {master, POLLIN, 0};
-        const bool summary_seen = result.screen.find("Кодовый блок") != std::string::npos;
-        int ready = poll(&fd, 1, !keys_sent && summary_seen ? 300 : 20000);
-        if (ready == 0 && !keys_sent) {
-            int wstatus = 0;
-            result.waited = waitpid(pid, &wstatus, WNOHANG) == 0;  // still running: it waits
-            if (!result.waited) {
-                ended = true;
-                result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-                break;
-            }
-            ssize_t ignored = write(master, keys.data(), keys.size());
-            (void)ignored;
-            keys_sent = true;
-            continue;
+        const int ready = poll(&fd, 1, 20000);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready == 0) {
+            result.hung = true;
+            kill(pid, SIGKILL);
+            break;
         }
-        if (ready <= 0) break;
         char buffer[4096];
-        ssize_t n = read(master, buffer, sizeof buffer);
+        const ssize_t n = ready > 0 ? read(master, buffer, sizeof buffer) : -1;
         if (n <= 0) break;
         result.screen.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (ended) {
-        close(master);
-        return result;
     }
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
@@ -99,21 +87,20 @@ TerminalRun run_on_terminal(const std::string& source_bytes, const std::string& 
     return result;
 }
 
-TEST(Terminal, OwnTextsInUtf8AndSourceBytesUnchanged) {
+TEST(Terminal, RunWithErrorsEndsWithoutAKey) {
     // A comment with the CP866 bytes of "Ж" (0x86) stays a raw byte in the echo.
-    auto r = run_on_terminal("\tNOP 1 ;\x86\r\n", "k");
+    auto r = run_on_terminal("\tNOP 1 ;\x86\r\n");
     if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
+    // Standard input is a terminal and no key comes: the run ends by itself.
+    EXPECT_FALSE(r.hung) << r.screen;
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.screen.find("\tNOP ▓1 ;\x86"), std::string::npos) << r.screen;
     EXPECT_NE(r.screen.find("Ошибка (20): Команда не должна иметь операндов"), std::string::npos) << r.screen;
     EXPECT_NE(r.screen.find("Проход:01   Ошибок:01"), std::string::npos);
-    // It waited for the key and read it without echo.
-    EXPECT_TRUE(r.waited);
-    EXPECT_EQ(r.screen.find('k'), std::string::npos);
 }
 
 TEST(Terminal, CleanRunDoesNotWait) {
-    auto r = run_on_terminal("\tNOP\r\n", "");
+    auto r = run_on_terminal("\tNOP\r\n");
     if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.screen.find("Формат объектного кода: двоичный"), std::string::npos) << r.screen;
@@ -123,7 +110,7 @@ TEST(Terminal, ControlBytesOfTheSourceAreShownNotObeyed) {
     // ESC [2J would clear the screen, ESC ] ... BEL retitle the window, and
     // U+009B in UTF-8 is CSI; all are shown in caret notation, the tab stays,
     // and the marker stands where the scan stopped. A *H message line too.
-    auto r = run_on_terminal("*H \xC2\x9B" "2J\x7F\r\n\tNOP 1\x1B[2J\x1B]0;T\x07\t;\xC2\x9B" "2J\r\n", "k");
+    auto r = run_on_terminal("*H \xC2\x9B" "2J\x7F\r\n\tNOP 1\x1B[2J\x1B]0;T\x07\t;\xC2\x9B" "2J\r\n");
     if (r.no_terminal) GTEST_SKIP() << "no pseudo-terminal on this machine";
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.screen.find("M-^[2J^?"), std::string::npos) << r.screen;

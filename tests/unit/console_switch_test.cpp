@@ -51,7 +51,7 @@ TEST(ConsoleSwitches, InputOffReadsNothing) {
     EXPECT_FALSE(read_input_line(line));
     EXPECT_TRUE(line.empty());
     wait_for_character();
-    wait_for_key_if_terminal();
+    wait_for_key_after_errors();
     set_console_input(true);
     // The bytes are still there for a reader with input on.
     EXPECT_TRUE(read_input_line(line));

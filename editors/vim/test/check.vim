@@ -1,8 +1,10 @@
-" Loads the syntax on the examples and on a table of tricky lines; ends
-" with status 1 and the failures in the file g:result when anything is wrong.
+" Loads the syntax on the examples and on a table of tricky lines, and the
+" filetype plugin's settings and encoding; ends with status 1 and the
+" failures in the file g:result when anything is wrong.
 " Run: vim -es -N -u NONE -i NONE --cmd 'set rtp^=editors/vim' \
 "        --cmd 'let g:examples="examples" | let g:result="out.txt"' -S editors/vim/test/check.vim
-filetype on
+set encoding=utf-8
+filetype plugin on
 syntax on
 let s:failures = []
 
@@ -93,6 +95,49 @@ for [s:line, s:text, s:want] in s:cases
     call add(s:failures, printf('%s: %s is %s, wanted %s', string(s:line), s:text, s:name, s:want))
   endif
 endfor
+
+" The filetype plugin: ';' comments, names as words, CP866 files.
+silent bwipeout!
+let s:dir = tempname()
+call mkdir(s:dir)
+let s:fencs = &fileencodings
+" "; Жук" in CP866, and a line with a name of every name character.
+call writefile(["; \x86\xe3\xaa", "\tJP\tA#1$_z+2"], s:dir . '/old.a80', 'b')
+execute 'silent edit ' . fnameescape(s:dir . '/old.a80')
+if &l:fileencoding !=# 'cp866' || getline(1) !=# '; Жук'
+  call add(s:failures, 'old.a80 read as ' . &l:fileencoding . ': ' . getline(1))
+endif
+if &fileencodings !=# s:fencs
+  call add(s:failures, "'fileencodings' left as " . &fileencodings)
+endif
+if &l:commentstring !~# '^;\s*%s$' || &l:comments !=# ':;'
+  call add(s:failures, 'commentstring ' . &l:commentstring . ', comments ' . &l:comments)
+endif
+call cursor(2, 6)
+if expand('<cword>') !=# 'A#1$_z'
+  call add(s:failures, 'the word under the cursor is ' . expand('<cword>'))
+endif
+call setline(1, '; Жук!')
+silent write
+if readfile(s:dir . '/old.a80', 'b')[0] !=# "; \x86\xe3\xaa!"
+  call add(s:failures, 'old.a80 written as ' . string(readfile(s:dir . '/old.a80', 'b')[0]))
+endif
+silent bwipeout!
+execute 'silent edit ' . fnameescape(s:dir . '/new.a80')
+call setline(1, '; Ж')
+silent write
+if readfile(s:dir . '/new.a80', 'b')[0] !=# "; \x86"
+  call add(s:failures, 'new.a80 written as ' . string(readfile(s:dir . '/new.a80', 'b')[0]))
+endif
+silent bwipeout!
+" Another file keeps Vim's own encodings.
+call writefile(["\xd0\x96"], s:dir . '/other.txt', 'b')
+execute 'silent edit ' . fnameescape(s:dir . '/other.txt')
+if getline(1) !=# 'Ж'
+  call add(s:failures, 'other.txt read as ' . &l:fileencoding . ': ' . getline(1))
+endif
+silent bwipeout!
+call delete(s:dir, 'rf')
 
 call writefile(s:failures, g:result)
 if empty(s:failures)

@@ -1,35 +1,52 @@
-// The VS Code side: the command and the task that assemble the current file,
-// and the diagnostics that they publish.
+// The VS Code side: the commands and the task that assemble the current
+// file (and run its snapshot), the diagnostics that they publish, and the
+// providers of names.
 'use strict';
 
 const vscode = require('vscode');
+const fs = require('node:fs');
 const path = require('node:path');
-const { assemble } = require('./run');
+const { assemble, sourceArgument } = require('./run');
+const { registerNavigation, rememberRun } = require('./navigate');
+const { asksForSnapshot, emulatorCommand, snapshotFile, startEmulator } = require('./emulator');
 
 const TASK_TYPE = 'orbasm';
 
 let diagnosticCollection;
 let outputChannel;
 
+// The workspace folder of a file, or the file's own directory outside one.
+function baseOf(uri) {
+  const folder = vscode.workspace.getWorkspaceFolder(uri);
+  return folder ? folder.uri.fsPath : path.dirname(uri.fsPath);
+}
+
 function settings(uri) {
   const config = vscode.workspace.getConfiguration('orbasm', uri);
-  const folder = vscode.workspace.getWorkspaceFolder(uri);
-  const base = folder ? folder.uri.fsPath : path.dirname(uri.fsPath);
+  const base = baseOf(uri);
   return {
     executable: (config.get('executable') || 'orbasm').replace('${workspaceFolder}', base),
     workingDirectory: config.get('workingDirectory') || '',
+    emulator: (config.get('emulator') || '').trim().replace('${workspaceFolder}', base),
+    emulatorArguments: config.get('emulatorArguments') || [],
   };
 }
 
 // Includes are found relative to the working directory: by default the
-// workspace folder of the file, else the file's own directory.
-function workingDirectory(uri, configured) {
-  const folder = vscode.workspace.getWorkspaceFolder(uri);
+// root source's own folder, where its neighbours are found by their names.
+function workingDirectory(uri) {
+  const configured = settings(uri).workingDirectory;
   if (configured) {
-    const base = folder ? folder.uri.fsPath : path.dirname(uri.fsPath);
+    const base = baseOf(uri);
     return path.resolve(base, configured.replace('${workspaceFolder}', base));
   }
-  return folder ? folder.uri.fsPath : path.dirname(uri.fsPath);
+  return path.dirname(uri.fsPath);
+}
+
+// The encoding that the editor reads an orbasm source with.
+function encodingOf(uri) {
+  const encoding = vscode.workspace.getConfiguration('files', { uri, languageId: 'orbasm' }).get('encoding');
+  return encoding === 'utf8' || encoding === 'utf8bom' ? 'utf8' : 'cp866';
 }
 
 function publish(diagnostics) {
@@ -48,21 +65,54 @@ function publish(diagnostics) {
   for (const [file, list] of byFile) diagnosticCollection.set(vscode.Uri.file(file), list);
 }
 
-// Assembles one file; write receives the decoded output. Resolves to orbasm's exit status.
+// Assembles one file; write receives the decoded output. Resolves to
+// { status (orbasm's exit status), sources, cwd }.
 async function assembleFile(uri, write) {
-  const { executable, workingDirectory: configured } = settings(uri);
-  const cwd = workingDirectory(uri, configured);
+  const { executable } = settings(uri);
+  const cwd = workingDirectory(uri);
   await vscode.workspace.saveAll(false);
-  write(`> ${executable} ${path.relative(cwd, uri.fsPath) || uri.fsPath}  (in ${cwd})\n`);
+  write(`> ${executable} ${sourceArgument(uri.fsPath, cwd)}  (in ${cwd})\n`);
   try {
-    const result = await assemble(executable, uri.fsPath, cwd);
+    const result = await assemble(executable, uri.fsPath, cwd, encodingOf(uri));
     write(result.output);
     publish(result.diagnostics);
-    return result.status;
+    rememberRun(uri.fsPath, cwd, result.sources);
+    return { status: result.status, sources: result.sources, cwd };
   } catch (error) {
     write(`orbasm could not be started: ${error.message}\n`);
     vscode.window.showErrorMessage(`orbasm could not be started (${executable}): ${error.message}. Set orbasm.executable.`);
-    return 1;
+    return { status: 1, sources: [], cwd };
+  }
+}
+
+const EMULATOR_HINT = 'Set orbasm.emulator to the emulator that runs the snapshot, for example "fuse" with '
+  + 'orbasm.emulatorArguments ["--machine", "128", "--snapshot", "${snapshot}"].';
+
+// Assemble and Run: after a clean run of a source with *Z80, the emulator
+// of the settings is started on the snapshot.
+async function assembleAndRun(uri, write) {
+  const { emulator, emulatorArguments } = settings(uri);
+  if (!emulator) {
+    const choice = await vscode.window.showWarningMessage(EMULATOR_HINT, 'Open Settings');
+    if (choice) await vscode.commands.executeCommand('workbench.action.openSettings', 'orbasm.emulator');
+    return;
+  }
+  const { status, sources, cwd } = await assembleFile(uri, write);
+  if (status !== 0) {
+    vscode.window.showErrorMessage(`orbasm ended with status ${status}: the emulator is not started.`);
+    return;
+  }
+  const snapshot = snapshotFile(sourceArgument(uri.fsPath, cwd), cwd);
+  if (!asksForSnapshot(sources) || !fs.existsSync(snapshot)) {
+    vscode.window.showWarningMessage(`${path.basename(uri.fsPath)} writes no snapshot: add the control line *Z80 and an ENT address to run it.`);
+    return;
+  }
+  const { program, args } = emulatorCommand(emulator, emulatorArguments, snapshot);
+  try {
+    await startEmulator(program, args, cwd);
+    write(`> ${[program, ...args].join(' ')}\n`);
+  } catch (error) {
+    vscode.window.showErrorMessage(`The emulator could not be started (${program}): ${error.message}. Set orbasm.emulator.`);
   }
 }
 
@@ -87,7 +137,7 @@ function taskExecution(fileSetting) {
         const file = resolved && resolved.file ? resolved.file : fileSetting;
         const uri = file && file !== '${file}' ? vscode.Uri.file(file) : currentFile();
         if (!uri) { closeEmitter.fire(1); return; }
-        const status = await assembleFile(uri, (text) => writeEmitter.fire(text.replace(/\r?\n/g, '\r\n')));
+        const { status } = await assembleFile(uri, (text) => writeEmitter.fire(text.replace(/\r?\n/g, '\r\n')));
         closeEmitter.fire(status);
       },
       close: () => {},
@@ -112,9 +162,19 @@ function activate(context) {
     if (!uri) return;
     outputChannel.clear();
     outputChannel.show(true);
-    const status = await assembleFile(uri, (text) => outputChannel.append(text));
+    const { status } = await assembleFile(uri, (text) => outputChannel.append(text));
     if (status !== 0) vscode.window.setStatusBarMessage(`orbasm: exit status ${status}`, 5000);
   }));
+
+  context.subscriptions.push(vscode.commands.registerCommand('orbasm.assembleAndRun', async () => {
+    const uri = currentFile();
+    if (!uri) return;
+    outputChannel.clear();
+    outputChannel.show(true);
+    await assembleAndRun(uri, (text) => outputChannel.append(text));
+  }));
+
+  registerNavigation(context, { workingDirectoryOf: workingDirectory, encodingOf });
 
   context.subscriptions.push(vscode.tasks.registerTaskProvider(TASK_TYPE, {
     provideTasks: () => [makeTask({ type: TASK_TYPE, file: '${file}' })],

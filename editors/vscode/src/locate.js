@@ -17,6 +17,14 @@ function utf8(binary) {
   return Buffer.from(binary, 'latin1').toString('utf8');
 }
 
+// A line's bytes as the editor shows them, by the encoding that it reads the
+// file with: columns are counted in that text. CP866 is one char a byte.
+const SHOWN = { cp866: (binary) => binary, utf8 };
+
+function shownAs(encoding) {
+  return SHOWN[encoding] || SHOWN.cp866;
+}
+
 function isNameChar(c) {
   return /[A-Za-z0-9$_#]/.test(c);
 }
@@ -73,11 +81,11 @@ function echoMatches(echo, sourceLine) {
 }
 
 // The columns (UTF-16, as an editor counts them) of a range on a line.
-function rangeOn(sourceLine, markerAt) {
+function rangeOn(sourceLine, markerAt, shown) {
   if (sourceLine === undefined) return { startColumn: 0, endColumn: 0 };
-  const endColumn = utf8(sourceLine).length;
-  let startColumn = markerAt >= 0 ? utf8(sourceLine.slice(0, markerAt)).length : 0;
-  if (startColumn >= endColumn) startColumn = utf8(sourceLine).search(/\S|$/);
+  const endColumn = shown(sourceLine).length;
+  let startColumn = markerAt >= 0 ? shown(sourceLine.slice(0, markerAt)).length : 0;
+  if (startColumn >= endColumn) startColumn = shown(sourceLine).search(/\S|$/);
   if (startColumn >= endColumn) startColumn = 0;
   return { startColumn, endColumn };
 }
@@ -109,7 +117,7 @@ function placeReport(report, files, macros) {
 // The names used in the statement part of the lines (not in column 1,
 // comments, strings or control lines), by their first 16 characters (only
 // those count in a name): one pass over the sources for all the names.
-function indexReferences(files) {
+function indexReferences(files, shown = SHOWN.cp866) {
   const index = new Map();
   for (const file of files) {
     file.lines.forEach((line, lineIndex) => {
@@ -132,7 +140,7 @@ function indexReferences(files) {
           while (end < line.length && isNameChar(line[end])) end++;
           const key = line.slice(i, Math.min(end, i + 16));
           if (!index.has(key)) index.set(key, []);
-          index.get(key).push({ file, line: lineIndex, startColumn: utf8(line.slice(0, i)).length, endColumn: utf8(line.slice(0, end)).length });
+          index.get(key).push({ file, line: lineIndex, startColumn: shown(line.slice(0, i)).length, endColumn: shown(line.slice(0, end)).length });
           i = end;
           continue;
         }
@@ -149,7 +157,7 @@ function findDefinitions(files, name) {
   for (const file of files) {
     file.lines.forEach((line, index) => {
       const m = /^[^\s;*]+/.exec(line);
-      if (m && m[0] === name) found.push({ file, line: index, startColumn: 0, endColumn: utf8(name).length });
+      if (m && m[0] === name) found.push({ file, line: index, startColumn: 0, endColumn: name.length });
     });
   }
   return found;
@@ -158,8 +166,10 @@ function findDefinitions(files, name) {
 // The diagnostics of one run: [{ path, line, startColumn, endColumn, severity, code, message }]
 // with 0-based lines. stderrText (decoded) is added to a fatal error's message.
 // A report whose file is not among the sources is put on the root file's first
-// line with its own [name:line].
-function locateDiagnostics(parsed, files, stderrText = '') {
+// line with its own [name:line]. Columns count in the text that the editor
+// shows for the encoding it reads sources with ('cp866' or 'utf8').
+function locateDiagnostics(parsed, files, stderrText = '', encoding = 'cp866') {
+  const shown = shownAs(encoding);
   const macros = findMacros(files);
   const root = files[0];
   const diagnostics = [];
@@ -177,10 +187,10 @@ function locateDiagnostics(parsed, files, stderrText = '') {
       continue;
     }
     const sourceLine = place.file.lines[place.line];
-    const range = rangeOn(sourceLine, markerOffset(report.echo, sourceLine));
+    const range = rangeOn(sourceLine, markerOffset(report.echo, sourceLine), shown);
     diagnostics.push({ path: place.file.path, line: place.line, ...range, severity: 'error', code: report.code, message });
   }
-  const references = parsed.undefinedNames.length > 0 ? indexReferences(files) : new Map();
+  const references = parsed.undefinedNames.length > 0 ? indexReferences(files, shown) : new Map();
   for (const name of parsed.undefinedNames) {
     for (const ref of references.get(name.slice(0, 16)) || []) {
       diagnostics.push({ path: ref.file.path, line: ref.line, startColumn: ref.startColumn, endColumn: ref.endColumn,
@@ -196,4 +206,4 @@ function locateDiagnostics(parsed, files, stderrText = '') {
   return diagnostics;
 }
 
-module.exports = { locateDiagnostics, findMacros, MACRO_FIRST_LINE };
+module.exports = { locateDiagnostics, findMacros, indexReferences, commandWord, shownAs, MACRO_FIRST_LINE };

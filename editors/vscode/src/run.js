@@ -37,8 +37,9 @@ function runOrbasm(executable, name, cwd) {
 }
 
 // Assembles file (an absolute path) in cwd: { status, output (decoded
-// text of both streams), diagnostics, sources }.
-async function assemble(executable, file, cwd) {
+// text of both streams), diagnostics, sources }. encoding is the one the
+// editor reads sources with, for the columns of the diagnostics.
+async function assemble(executable, file, cwd, encoding = 'cp866') {
   const name = sourceArgument(file, cwd);
   const run = await runOrbasm(executable, name, cwd);
   // orbasm's texts carry BEL bytes; an editor shows them as boxes.
@@ -46,7 +47,7 @@ async function assemble(executable, file, cwd) {
   const stderrText = decodeCp866(run.stderr).replace(/\x07/g, '');
   const sources = collectSources(name, cwd);
   const parsed = parseOutput(run.stdout);
-  const diagnostics = locateDiagnostics(parsed, sources, stderrText);
+  const diagnostics = locateDiagnostics(parsed, sources, stderrText, encoding);
   // A run that failed without a report (the root file or the listing could
   // not be opened, an output could not be written) still shows what it said.
   if (run.status !== 0 && parsed.reports.length === 0) {

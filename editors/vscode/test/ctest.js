@@ -12,6 +12,6 @@ for (const name of ['vscode-textmate', 'vscode-oniguruma']) {
     process.exit(77);
   }
 }
-const tests = ['grammar.test.js', 'output.test.js', 'extension.test.js', 'package.test.js'].map((f) => path.join(__dirname, f));
+const tests = ['grammar.test.js', 'output.test.js', 'names.test.js', 'extension.test.js', 'package.test.js'].map((f) => path.join(__dirname, f));
 const run = spawnSync(process.execPath, ['--test', ...tests], { stdio: 'inherit' });
 process.exit(run.status === null ? 1 : run.status);

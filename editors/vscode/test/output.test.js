@@ -8,6 +8,7 @@ const path = require('node:path');
 const { assemble, runOrbasm } = require('../src/run');
 const { parseOutput } = require('../src/report');
 const { collectSources, displayName } = require('../src/sources');
+const { decodeCp866 } = require('../src/cp866');
 
 const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
 const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
@@ -155,4 +156,21 @@ test('an undefined name is shown where it is used: 16 characters count, strings 
     'long.a80:1:8 - warning VERYLONGNAMEOFAL: *СИМВОЛ НЕОПРЕДЕЛЁН*',
     'long.a80:4:8 - warning VERYLONGNAMEOFAL: *СИМВОЛ НЕОПРЕДЕЛЁН*',
   ]);
+});
+
+test('the problem matcher takes every report line of a terminal, in UTF-8 or not', { skip }, async () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'package.json'), 'utf8'));
+  const [matcher] = manifest.contributes.problemMatchers;
+  assert.strictEqual(matcher.name, 'orbasm');
+  const pattern = new RegExp(matcher.pattern.regexp);
+  const dir = project({ 'm.a80': '\tLD\tQ,1\n*F sub\\inc\n', 'sub/inc.a80': '\tNOP\n\tLD\tQ,2\n' });
+  const run = await runOrbasm(ORBASM, 'm.a80', dir);
+  // On a UTF-8 terminal orbasm's texts come transcoded; on another the CP866 bytes are read as UTF-8.
+  for (const text of [decodeCp866(run.stdout), run.stdout.toString('utf8')]) {
+    const found = text.split(/\r?\n/).map((l) => pattern.exec(l)).filter(Boolean)
+      .map((m) => [m[matcher.pattern.file], m[matcher.pattern.line], m[matcher.pattern.code], m[matcher.pattern.message]]);
+    assert.deepStrictEqual(found.map((f) => f.slice(0, 3)), [['m', '1', '1'], ['\\inc', '2', '1']]);
+    assert.strictEqual(found[0][3].length > 0, true);
+  }
+  assert.strictEqual(decodeCp866(run.stdout).split('\n').filter((l) => pattern.test(l))[0].replace(pattern, '$4'), 'Неверный операнд');
 });

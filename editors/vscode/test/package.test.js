@@ -21,12 +21,13 @@ function vsce(args) {
 test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
   const files = vsce(['ls', ...OPTIONS]).split('\n').filter(Boolean).sort();
   assert.deepStrictEqual(files, [
-    'LICENSE', 'README.md', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/extension.js',
-    'src/locate.js', 'src/report.js', 'src/run.js', 'src/sources.js', 'syntaxes/a80.tmLanguage.json',
+    'LICENSE', 'README.md', 'icon.png', 'language-configuration.json', 'package.json', 'src/cp866.js',
+    'src/emulator.js', 'src/extension.js', 'src/locate.js', 'src/navigate.js', 'src/report.js', 'src/run.js',
+    'src/sources.js', 'src/symbols.js', 'syntaxes/a80.tmLanguage.json',
   ]);
   // Every file that the manifest names is packaged.
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
-  const named = [manifest.main, ...manifest.contributes.grammars.map((g) => g.path),
+  const named = [manifest.main, manifest.icon, ...manifest.contributes.grammars.map((g) => g.path),
     ...manifest.contributes.languages.map((l) => l.configuration)].map((p) => path.normalize(p));
   for (const p of named) assert.ok(files.includes(p), p);
 

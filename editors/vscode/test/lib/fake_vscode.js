@@ -1,0 +1,101 @@
+// A stand-in for the editor's API, as much of it as the extension uses: what
+// the extension registers, shows and publishes lands in a state object that
+// the tests read.
+'use strict';
+const path = require('node:path');
+const Module = require('node:module');
+
+function uriOf(p) {
+  return { fsPath: p, scheme: 'file', toString: () => p };
+}
+
+// A document with the given text, as the editor holds it.
+function documentOf(file, text) {
+  const lines = text.split(/\r\n|\r|\n/);
+  return { uri: uriOf(file), getText: () => text, lineAt: (i) => ({ text: lines[i] }), lineCount: lines.length };
+}
+
+// state: { folder, file, config (orbasm.* settings by key), files (files.* settings), documents (open ones), choice
+// (the button a message is answered with) } and what the extension leaves: output, errors, warnings, diagnostics,
+// commands, providers, executed.
+function fakeVscode(state) {
+  class EventEmitter {
+    constructor() { this.listeners = []; this.event = (f) => this.listeners.push(f); }
+    fire(v) { for (const f of this.listeners) f(v); }
+  }
+  class MarkdownString {
+    constructor() { this.value = ''; }
+    appendMarkdown(t) { this.value += t; return this; }
+    appendText(t) { this.value += t.replace(/[\\`*_{}[\]()#+\-.!^]/g, '\\$&'); return this; }
+    appendCodeblock(code, language) { this.value += '\n```' + language + '\n' + code + '\n```\n'; return this; }
+  }
+  const register = (kind) => (selector, provider) => { state.providers[kind] = provider; return { dispose() {} }; };
+  const message = (list) => (m) => { list.push(m); return Promise.resolve(state.choice); };
+  return {
+    Range: class { constructor(l1, c1, l2, c2) { Object.assign(this, { l1, c1, l2, c2 }); } },
+    Location: class { constructor(uri, range) { Object.assign(this, { uri, range }); } },
+    Hover: class { constructor(contents, range) { Object.assign(this, { contents, range }); } },
+    DocumentSymbol: class { constructor(name, detail, kind, range, selectionRange) { Object.assign(this, { name, detail, kind, range, selectionRange }); } },
+    SymbolKind: { Field: 7, Constant: 13, Function: 11 },
+    MarkdownString,
+    Diagnostic: class { constructor(range, message, severity) { Object.assign(this, { range, message, severity }); } },
+    DiagnosticSeverity: { Error: 0, Warning: 1 },
+    Uri: { file: uriOf },
+    EventEmitter,
+    CustomExecution: class { constructor(cb) { this.callback = cb; } },
+    Task: class { constructor(definition, scope, name, source, execution) { Object.assign(this, { definition, scope, name, source, execution }); } },
+    TaskScope: { Workspace: 2 },
+    TaskGroup: { Build: 'build' },
+    workspace: {
+      getConfiguration: (section) => ({ get: (key) => (section === 'files' ? state.files || {} : state.config)[key] }),
+      getWorkspaceFolder: () => ({ uri: { fsPath: state.folder } }),
+      saveAll: async () => { state.saved = true; return true; },
+      get textDocuments() { return state.documents || []; },
+    },
+    window: {
+      get activeTextEditor() { return { document: { uri: uriOf(state.file) } }; },
+      createOutputChannel: () => ({ clear() {}, show() {}, append: (t) => { state.output += t; }, dispose() {} }),
+      showErrorMessage: message(state.errors),
+      showWarningMessage: message(state.warnings),
+      setStatusBarMessage: () => {},
+    },
+    languages: {
+      createDiagnosticCollection: () => ({
+        clear: () => state.diagnostics.clear(),
+        set: (uri, list) => state.diagnostics.set(uri.fsPath, list),
+        dispose() {},
+      }),
+      registerDocumentSymbolProvider: register('symbols'),
+      registerDefinitionProvider: register('definition'),
+      registerHoverProvider: register('hover'),
+      registerReferenceProvider: register('references'),
+    },
+    commands: {
+      registerCommand: (id, f) => { state.commands[id] = f; return { dispose() {} }; },
+      executeCommand: async (...args) => { state.executed.push(args); },
+    },
+    tasks: { registerTaskProvider: (type, p) => { state.providers[type] = p; return { dispose() {} }; } },
+  };
+}
+
+// Loads the extension afresh against the stand-in and activates it.
+function activateExtension(state) {
+  Object.assign(state, { output: '', errors: [], warnings: [], diagnostics: new Map(), commands: {}, providers: {},
+    executed: [], saved: false, ...state });
+  const vscode = fakeVscode(state);
+  const original = Module._load;
+  Module._load = function (request, ...rest) {
+    return request === 'vscode' ? vscode : original.call(this, request, ...rest);
+  };
+  try {
+    // Every module that requires 'vscode' is loaded again with the stand-in.
+    const src = path.join(__dirname, '..', '..', 'src') + path.sep;
+    for (const key of Object.keys(require.cache)) if (key.startsWith(src)) delete require.cache[key];
+    require(path.join(src, 'extension')).activate({ subscriptions: [] });
+  } finally {
+    Module._load = original;
+  }
+  return state;
+}
+
+module.exports = { activateExtension, documentOf, uriOf };
