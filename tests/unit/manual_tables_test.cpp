@@ -175,4 +175,20 @@ TEST(ManualTables, TheControlLineTableHasARowForEveryCommand) {
     EXPECT_EQ(documented, commands);
 }
 
+// orbasm.1 glosses every code: a ".B n" paragraph tag under ERROR CODES.
+TEST(ManualTables, TheManualPageGlossesEveryErrorCode) {
+    std::ifstream in(std::string(PROJECT_SOURCE_DIR) + "/man/orbasm.1", std::ios::binary);
+    std::multiset<int> glossed;
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(".SH ", 0) == 0) inside = line == ".SH ERROR CODES";
+        if (inside && line.rfind(".B ", 0) == 0 && line.size() > 3 &&
+            line.find_first_not_of("0123456789", 3) == std::string::npos)
+            glossed.insert(std::stoi(line.substr(3)));
+    }
+    std::multiset<int> codes;
+    for (int code = 1; code < int(std::size(orbasm::ErrorMessageTable)); ++code) codes.insert(code);
+    EXPECT_EQ(glossed, codes);
+}
+
 }  // namespace
