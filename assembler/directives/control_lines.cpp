@@ -1,8 +1,10 @@
 #include "directives/control_lines.hpp"
 
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "directives/source_files.hpp"
 #include "driver/assembly_state.hpp"
@@ -94,21 +96,40 @@ std::int16_t control_tap() {
     return CONTROL_DONE;
 }
 
+// The file name of a *B line: after the B and any blanks, the run of bytes
+// above 0x20 other than ';' and ','. The cursor is left after it.
+std::string_view binary_name() {
+    ++state.source_cursor;
+    skip_blanks();
+    const char* name_start = state.source_cursor;
+    while (static_cast<unsigned char>(*state.source_cursor) > 0x20 && *state.source_cursor != ';' &&
+           *state.source_cursor != ',')
+        ++state.source_cursor;
+    return std::string_view(name_start, static_cast<std::size_t>(state.source_cursor - name_start));
+}
+
+void record_binary(std::string_view name, std::uint16_t length) {
+    state.binary_names[state.binary_index] = name;
+    state.binary_lengths[state.binary_index++] = length;
+    state.binary_recorded = state.binary_index;
+}
+
 // *B name[,skip][,length]: the bytes of a binary file at the location counter.
 std::int16_t control_binary() {
     if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    const std::string_view written = binary_name();
     if (state.pass_number == 2) {
+        // The bytes were placed in pass 1; pass 2 only moves past them. A
+        // line that pass 1 did not take (a condition or a macro argument
+        // that differs between the passes) has no record, or another file's:
+        // nothing was loaded for it.
+        if (state.binary_index >= state.binary_recorded || state.binary_names[state.binary_index] != written)
+            fatal_error(ERROR_NO_ROOM_FOR_BINARY);
         state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
         ++state.binary_index;
         return CONTROL_DONE;
     }
-    ++state.source_cursor;
-    skip_blanks();
-    char* name_start = state.source_cursor;
-    while (static_cast<unsigned char>(*state.source_cursor) > 0x20 && *state.source_cursor != ';' &&
-           *state.source_cursor != ',')
-        ++state.source_cursor;
-    std::string name(name_start, state.source_cursor);
+    const std::string name(written);
 
     std::uint16_t skip = 0;
     std::uint16_t length_operand = 0;
@@ -134,7 +155,7 @@ std::int16_t control_binary() {
     }
     if (file_length == 0) {
         platform::console_text(TEXT_EMPTY_FILE.view());
-        state.binary_lengths[state.binary_index++] = 0;
+        record_binary(written, 0);
         return CONTROL_DONE;
     }
     // With a skip count and no length, the bytes after the skipped part are
@@ -145,7 +166,7 @@ std::int16_t control_binary() {
     // room left: the bytes would land on the start of the image.
     if (state.location_counter + length > 65535 || (state.wrapped_since_org && length > 0))
         fatal_error(ERROR_NO_ROOM_FOR_BINARY);
-    state.binary_lengths[state.binary_index++] = static_cast<std::uint16_t>(length);
+    record_binary(written, static_cast<std::uint16_t>(length));
 
     if (skip != 0) {
         std::unique_ptr<char[]> discard(new (std::nothrow) char[skip]);
@@ -168,31 +189,62 @@ std::int16_t control_binary() {
     return CONTROL_DONE;
 }
 
+// The commands without operands of their own, and the listing switches.
+std::int16_t control_hobeta() {
+    state.output.output_format = FORMAT_HOBETA;
+    return CONTROL_DONE;
+}
+
+std::int16_t control_blocks() {
+    state.output.output_format = FORMAT_BLOCKS;
+    return CONTROL_DONE;
+}
+
+// *E: a separator line in the listing in place of this line.
+std::int16_t control_separator() {
+    state.listing.listing_skip_next = 1;
+    if (state.pass_number == 2) write_listing_separator();
+    return CONTROL_DONE;
+}
+
+std::int16_t control_include() {
+    include_source_file();
+    return CONTROL_MOVED;
+}
+
+std::int16_t control_code_column() { return set_switch(state.listing.listing_code); }
+std::int16_t control_decimal() { return set_switch(state.listing.listing_decimal); }
+std::int16_t control_listing() { return set_switch(state.listing.listing_on); }
+std::int16_t control_macro_lines() { return set_switch(state.listing.listing_macros); }
+
 }  // namespace
+
+// Columns: the command byte after the '*', its handler.
+constexpr ControlLineEntry ControlLineTable[] = {
+    {'$', control_hobeta},       // HoBeta object file
+    {'B', control_binary},       // B name,skip,length: a binary file's bytes
+    {'C', control_code_column},  // C+ / C-: the listing's code column
+    {'D', control_decimal},      // D+ / D-: decimal listing addresses
+    {'E', control_separator},    // a separator line in the listing
+    {'F', control_include},      // F name: include a source file
+    {'G', control_globals},      // G, GA: global labels
+    {'H', control_message},      // H text: a console message
+    {'L', control_listing},      // L+ / L-: the listing
+    {'M', control_macro_lines},  // M+ / M-: the lines of macro expansions
+    {'O', control_blocks},       // one object file per code block
+    {'P', control_page},         // Pn: the page at 0xC000
+    {'S', control_pause},        // a pause
+    {'T', control_tap},          // T n: TAP object file with flag n
+    {'Z', control_snapshot},     // Z80: a snapshot as well
+};
+static_assert(std::size(ControlLineTable) == CONTROL_LINE_COUNT);
 
 std::int16_t process_control_line() {
     ++state.source_cursor;  // on the command letter
-    switch (*state.source_cursor) {
-        case '$': state.output.output_format = FORMAT_HOBETA; return CONTROL_DONE;
-        case 'B': return control_binary();
-        case 'C': return set_switch(state.listing.listing_code);
-        case 'D': return set_switch(state.listing.listing_decimal);
-        case 'E':
-            state.listing.listing_skip_next = 1;
-            if (state.pass_number == 2) write_listing_separator();
-            return CONTROL_DONE;
-        case 'F': include_source_file(); return CONTROL_MOVED;
-        case 'G': return control_globals();
-        case 'H': return control_message();
-        case 'L': return set_switch(state.listing.listing_on);
-        case 'M': return set_switch(state.listing.listing_macros);
-        case 'O': state.output.output_format = FORMAT_BLOCKS; return CONTROL_DONE;
-        case 'P': return control_page();
-        case 'S': return control_pause();
-        case 'T': return control_tap();
-        case 'Z': return control_snapshot();
-        default: return CONTROL_INVALID;
-    }
+    const char command = *state.source_cursor;
+    for (const ControlLineEntry& entry : ControlLineTable)
+        if (entry.command == command) return entry.routine();
+    return CONTROL_INVALID;
 }
 
 }  // namespace orbasm

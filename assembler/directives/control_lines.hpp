@@ -11,6 +11,17 @@ inline constexpr std::int16_t CONTROL_DONE = 0;
 inline constexpr std::int16_t CONTROL_INVALID = 1;  // the caller reports error 40
 inline constexpr std::int16_t CONTROL_MOVED = 2;    // the cursor is at the start of another text
 
+// One command: the byte after the '*' and the handler that obeys the line,
+// called with the cursor on that byte.
+struct ControlLineEntry {
+    char command;
+    std::int16_t (*routine)();
+};
+
+inline constexpr int CONTROL_LINE_COUNT = 15;
+// Defined with exactly CONTROL_LINE_COUNT rows; the definition checks the count.
+extern const ControlLineEntry ControlLineTable[];
+
 // The control line at the cursor (on its '*').
 std::int16_t process_control_line();
 

@@ -1,6 +1,7 @@
 #include "directives/placement.hpp"
 
 #include "driver/assembly_state.hpp"
+#include "output/object_memory.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -28,7 +29,7 @@ std::int16_t handle_org() {
     const bool second_pass = state.pass_number == 2;
     if (second_pass && state.block_count != -1) {
         CodeBlock& open = state.code_blocks[static_cast<std::size_t>(state.block_count)];
-        open.length = static_cast<std::uint16_t>(state.location_counter - open.start);
+        open.length = block_length_to_counter(open.start);
     }
     std::uint16_t value = 0;
     if (placement_operand(value) != 0) return -1;

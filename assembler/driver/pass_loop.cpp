@@ -1,7 +1,11 @@
 #include "driver/pass_loop.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "directives/control_lines.hpp"
 #include "directives/macros.hpp"
+#include "directives/placement.hpp"
 #include "directives/source_files.hpp"
 #include "driver/assembly_state.hpp"
 #include "encode/mnemonic_table.hpp"
@@ -40,6 +44,48 @@ void finish_line(char kind) {
 
 namespace {
 
+// The step of pass 1's label road that defined the label line at
+// line_start, searched when pass 2 has left the road: the steps are ordered
+// by line once, and the search takes a logarithmic time.
+bool find_label_step(std::size_t& step) {
+    auto& by_line = state.label_steps_by_line;
+    if (by_line.empty()) {
+        by_line.reserve(state.label_road.size());
+        for (std::size_t i = 0; i < state.label_road.size(); ++i) by_line.emplace_back(state.label_road[i].line, i);
+        std::sort(by_line.begin(), by_line.end(),
+                  [](const auto& a, const auto& b) { return std::less<const char*>()(a.first, b.first); });
+    }
+    const auto found = std::lower_bound(by_line.begin(), by_line.end(), state.line_start,
+                                        [](const auto& entry, const char* line) {
+                                            return std::less<const char*>()(entry.first, line);
+                                        });
+    if (found == by_line.end() || found->first != state.line_start) return false;
+    step = found->second;
+    return true;
+}
+
+// Whether the label line at line_start, met in pass 2 where the label's
+// value would be `value`, is off pass 1's road: pass 1 did not define it
+// (it skipped the line), or defined it with another value (the code before
+// it has another size in pass 2). Pass 2 takes the road's steps in order,
+// so that a source whose passes agree costs one comparison per label.
+bool label_off_road(std::uint16_t value) {
+    std::size_t step = state.label_step;
+    if (step >= state.label_road.size() || state.label_road[step].line != state.line_start) {
+        if (!find_label_step(step)) return true;
+    }
+    state.label_step = step + 1;
+    return state.label_road[step].value != value;
+}
+
+// Error 49 at a label line off the road, with the marker after the label.
+void report_moved_label(char* label_end) {
+    char* const cursor = state.source_cursor;
+    state.source_cursor = label_end;
+    report_error(ERROR_LABEL_MOVED);
+    state.source_cursor = cursor;
+}
+
 std::uint32_t run_pass(std::uint8_t pass) {
     reset_pass_state();
     state.pass_number = pass;
@@ -49,6 +95,9 @@ std::uint32_t run_pass(std::uint8_t pass) {
         state.line_start = state.source_cursor;
         state.line_address = state.location_counter;
         state.label_defined = 0;
+        // Pass 2: the end of a label that left pass 1's road, until the
+        // statement shows whether it stays a label.
+        char* moved_label = nullptr;
         switch (classify_line(*state.source_cursor)) {
             case END_OF_TEXT:
                 if (!leave_included_file()) goto pass_over;
@@ -67,18 +116,34 @@ std::uint32_t run_pass(std::uint8_t pass) {
                 if (pass == 1 && state.conditional.condition_on) {
                     std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
                     SymbolKind kind = state.line_number == state.output.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
-                    if (lookup_symbol(1, value, kind) == LOOKUP_OK)
+                    if (lookup_symbol(1, value, kind) == LOOKUP_OK) {
                         state.label_defined = 1;
-                    else
+                        state.label_road.push_back({state.line_start, value});
+                    } else {
                         skip_identifier();
+                    }
+                } else if (pass == 2 && state.conditional.condition_on) {
+                    const bool off_road =
+                        label_off_road(static_cast<std::uint16_t>(state.line_address + state.disp_offset));
+                    skip_label();
+                    if (off_road) moved_label = state.source_cursor;
                 } else {
                     skip_label();
                 }
                 [[fallthrough]];
             case INDENTED_LINE: {
                 char c = skip_blanks();
-                if (c == '\r' || c == ';') break;
+                if (c == '\r' || c == ';') {
+                    if (moved_label != nullptr) report_moved_label(moved_label);
+                    break;
+                }
                 std::uint8_t row = find_mnemonic();
+                // EQU and MAC make the label a constant or a macro: its
+                // address is not its value.
+                if (moved_label != nullptr &&
+                    (row == MNEMONIC_NOT_FOUND ||
+                     (MnemonicTable[row].routine != handle_equ && MnemonicTable[row].base_opcode != MARKER_MAC)))
+                    report_moved_label(moved_label);
                 if (row != MNEMONIC_NOT_FOUND) {
                     // In a false branch only ELSE and ENDIF are assembled, so that it can
                     // end, and the ENDM of an expansion, so that a block left open in a

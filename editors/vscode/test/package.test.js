@@ -11,7 +11,6 @@ const { spawnSync } = require('node:child_process');
 
 const ROOT = path.join(__dirname, '..');
 const VSCE = path.join(ROOT, 'node_modules', '@vscode', 'vsce', 'vsce');
-const OPTIONS = ['--allow-missing-repository', '--skip-license'];
 
 function vsce(args) {
   const run = spawnSync(process.execPath, [VSCE, ...args], { cwd: ROOT, encoding: 'utf8' });
@@ -22,11 +21,11 @@ function vsce(args) {
 test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
   const files = vsce(['ls']).split('\n').filter(Boolean).sort();
   assert.deepStrictEqual(files.filter((f) => !f.startsWith('node_modules/')), [
-    'README.md', 'icon.png', 'language-configuration.json', 'package.json', 'src/cp866.js', 'src/debug/adapter.js',
-    'src/debug/address_map.js', 'src/debug/editor.js', 'src/debug/expression.js', 'src/debug/listing.js',
-    'src/debug/session.js', 'src/debug/zxrun.js', 'src/emulator.js',
-    'src/extension.js', 'src/locate.js', 'src/navigate.js', 'src/report.js', 'src/run.js', 'src/sources.js',
-    'src/symbols.js', 'syntaxes/a80.tmLanguage.json',
+    'LICENSE', 'README.md', 'icon.png', 'language-configuration.json', 'package.json', 'src/cp866.js',
+    'src/debug/adapter.js', 'src/debug/address_map.js', 'src/debug/editor.js', 'src/debug/expression.js',
+    'src/debug/listing.js', 'src/debug/session.js', 'src/debug/zxrun.js',
+    'src/emulator.js', 'src/extension.js', 'src/locate.js', 'src/navigate.js', 'src/report.js', 'src/run.js',
+    'src/sources.js', 'src/symbols.js', 'syntaxes/a80.tmLanguage.json',
   ]);
   // Every module that the debug adapter loads from node_modules is packaged.
   require('../src/debug/session');
@@ -41,8 +40,17 @@ test('the .vsix holds the manifest, the grammar and the code, and no tests', { s
   for (const p of named) assert.ok(files.includes(p), p);
 
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-vsix-')), 'orbasm.vsix');
-  vsce(['package', ...OPTIONS, '--out', out]);
+  vsce(['package', '--out', out]);
   const bytes = fs.readFileSync(out);
   assert.strictEqual(bytes.subarray(0, 2).toString('latin1'), 'PK');
   assert.ok(bytes.includes(Buffer.from('extension/syntaxes/a80.tmLanguage.json')));
+  assert.ok(bytes.includes(Buffer.from('extension/LICENSE')));
+});
+
+test('the extension carries the project\'s licence', () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+  assert.strictEqual(manifest.license, 'MIT');
+  assert.ok(manifest.repository && manifest.repository.url, 'a repository');
+  assert.ok(fs.readFileSync(path.join(ROOT, 'LICENSE')).equals(fs.readFileSync(path.join(ROOT, '..', '..', 'LICENSE'))),
+    'editors/vscode/LICENSE is a copy of the project\'s LICENSE');
 });
