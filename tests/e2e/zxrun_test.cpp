@@ -4,6 +4,9 @@
 // Without libspectrum and libz80ex the tests say that they were skipped.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -271,6 +274,39 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+#endif
+}
+
+// The manual's picture of the debugger is the demo's screen when it stops at
+// the breakpoint on WAITKEY: what zxrun shows there today.
+TEST(Zxrun, TheManualsPictureIsTheDemoAtItsBreakpoint) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const std::string rom = "/usr/share/spectrum-roms/opense.rom";
+    if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const std::string examples = std::string(PROJECT_SOURCE_DIR) + "/examples/";
+    auto r = e2e::run({{"demo.a80", read(examples + "demo.a80")}, {"demo_z80.a80", read(examples + "demo_z80.a80")}},
+                      {"demo_z80.a80"});
+    ASSERT_EQ(r.status, 0) << r.text();
+    const std::string listing = r.listing("demo_z80");
+    const std::size_t at = listing.find("\tWAITKEY ");
+    ASSERT_NE(at, std::string::npos);
+    const std::string address = listing.substr(listing.find('#', at) + 1, 4);
+    zxrun::Session session(rom);
+    ASSERT_EQ(session.command("load " + r.dir + "/demo_z80.z80").substr(0, 2), "ok");
+    session.command("break " + address);
+    session.command("run");
+    std::string stop;
+    for (int slices = 0; session.running() && slices < 500; ++slices) stop += session.run_slice();
+    ASSERT_EQ(stop.substr(0, 26), "stopped breakpoint pc=" + address);
+    const std::string png = r.dir + "/screen.png";
+    ASSERT_EQ(session.command("screen " + png), "ok\n");
+    EXPECT_TRUE(read(png) == read(std::string(PROJECT_SOURCE_DIR) + "/docs/debugging-demo.png"))
+        << "the manual's picture is out of date";
 #endif
 }
 
