@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <thread>
 
 #include "zxrun_session.hpp"
 
@@ -80,6 +81,10 @@ int main(int argc, char** argv) {
         // At the end of the input, what is held still waits for its stop.
         if (!input_open) {
             if (held.empty() || !session.running()) break;
+            if (realtime) {
+                std::this_thread::sleep_until(next_frame);
+                next_frame += std::chrono::milliseconds(20);
+            }
             if (!write_all(session.run_slice())) return 1;
             continue;
         }

@@ -70,19 +70,22 @@ test('macro expansions map to their body lines, with the call line', { skip }, a
       '\tORG #8000',         // 3
       'TWICE\tMAC',          // 4
       '\tINC A',             // 5
-      '; between',           // 6
-      '\tINC A',             // 7
-      '\tENDM',              // 8
-      '\tTWICE',             // 9
-      'AGAIN\tTWICE',        // 10
+      '\tIF 1',              // 6: false (IF e assembles when e is zero)
+      '\tNOP',               // 7
+      '\tENDIF',             // 8
+      '\tINC A',             // 9
+      '\tENDM',              // 10
+      '\tTWICE',             // 11
+      'AGAIN\tTWICE',        // 12
     ],
   });
   const listed = await mapOf(program(['*D-', '*C+']));
-  assert.deepStrictEqual(entries(listed), ['8000 0:5<0:9', '8001 0:7<0:9', '8002 0:5<0:10', '8003 0:7<0:10']);
+  assert.deepStrictEqual(entries(listed),
+    ['8000 0:5<0:11', '8001 0:9<0:11', '8002 0:5<0:12', '8003 0:9<0:12']);
   // With *C- the code column is gone; the addresses stay.
   assert.deepStrictEqual(entries(await mapOf(program(['*C-', '*D+']))), entries(listed));
   // With *M- the expansion is not listed: the call line holds the address of its code.
-  assert.deepStrictEqual(entries(await mapOf(program(['*M-', '*D+']))), ['8000 0:9', '8002 0:10']);
+  assert.deepStrictEqual(entries(await mapOf(program(['*M-', '*D+']))), ['8000 0:11', '8002 0:12']);
 });
 
 test('expressions are evaluated left to right on 16-bit values', () => {

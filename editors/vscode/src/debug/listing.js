@@ -121,11 +121,10 @@ function parseListing(listing) {
   }
 
   for (const row of listed) {
-    if (row.off) continue;
-
     let source;
     let caller = null;
     if (row.line === null) {
+      // The k-th line of an expansion is the k-th line of the body, whatever it is.
       if (!expansion) continue;
       source = { file: expansion.def.file, line: expansion.def.line + 1 + expansion.index };
       caller = expansion.caller;
@@ -134,6 +133,7 @@ function parseListing(listing) {
       expansion = null;
       source = { file: row.file, line: row.line };
     }
+    if (row.off) continue;
     const st = statement(row.text);
 
     const selected = pageLine(row.text);

@@ -115,7 +115,8 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
     const snapshot = base + '.z80';
     const listing = base + '.lst';
-    if (!fs.existsSync(snapshot) || fs.statSync(snapshot).mtimeMs < fs.statSync(listing).mtimeMs - 2000) {
+    // orbasm says "Cохранён дамп памяти ZX Spectrum 128:" when it wrote the snapshot.
+    if (!result.output.includes('дамп памяти ZX Spectrum') || !fs.existsSync(snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
     this.map = new AddressMap(parseListing(fs.readFileSync(listing)), collectSources(name, cwd), displayName);
@@ -170,6 +171,11 @@ class OrbasmDebugSession extends LoggingDebugSession {
   }
 
   async setBreakPointsRequest(response, args) {
+    if (!this.machine) {
+      response.body = { breakpoints: (args.breakpoints || []).map(() => new Breakpoint(false)) };
+      this.sendResponse(response);
+      return;
+    }
     const file = args.source.path;
     const placed = [];
     const points = [];
