@@ -213,13 +213,17 @@ std::string Session::run_slice() {
 
 std::string Session::registers() const {
     const spectrum::Registers r = machine_.registers();
-    char text[256];
+    // The flags of F from bit 7 down, a letter where set: S Z 5 H 3 P(/V) N C.
+    char flags[9] = "SZ5H3PNC";
+    for (int bit = 0; bit < 8; ++bit)
+        if (!(r.af & (0x80 >> bit))) flags[bit] = '-';
+    char text[288];
     std::snprintf(text, sizeof text,
                   "ok AF=%04X BC=%04X DE=%04X HL=%04X AF'=%04X BC'=%04X DE'=%04X HL'=%04X IX=%04X IY=%04X "
-                  "SP=%04X PC=%04X I=%02X R=%02X IM=%u IFF1=%u IFF2=%u HALT=%u 7FFD=%02X BORDER=%u FRAMES=%llu "
-                  "T=%u\n",
+                  "SP=%04X PC=%04X I=%02X R=%02X IM=%u IFF1=%u IFF2=%u FLAGS=%s HALT=%u 7FFD=%02X BORDER=%u "
+                  "FRAMES=%llu T=%u\n",
                   r.af, r.bc, r.de, r.hl, r.af_, r.bc_, r.de_, r.hl_, r.ix, r.iy, r.sp, r.pc, r.i, r.r, r.im,
-                  r.iff1 ? 1u : 0u, r.iff2 ? 1u : 0u, machine_.halted() ? 1u : 0u, machine_.memory_port(),
+                  r.iff1 ? 1u : 0u, r.iff2 ? 1u : 0u, flags, machine_.halted() ? 1u : 0u, machine_.memory_port(),
                   machine_.border(), static_cast<unsigned long long>(machine_.frames()), machine_.frame_tstate());
     return text;
 }

@@ -210,6 +210,7 @@ TEST(Zxrun, FramesAndInterruptsAreDeterministic) {
     EXPECT_EQ(m("run 5"), "ok\nstopped frames pc=800F page=0 frames=5\n");
     EXPECT_EQ(m("mem 8012 1"), "ok page=0 04\n");  // the first frame began before EI
     EXPECT_EQ(m.reg("IM"), "2");
+    EXPECT_EQ(m.reg("FLAGS"), "-Z---P--");  // XOR A; the handler keeps AF
     EXPECT_EQ(m.reg("I"), "90");
     const std::string regs = m.session.command("regs");
     Machine twin(program);

@@ -134,6 +134,26 @@ test('a session: breakpoints, steps, registers, evaluate and the screen', { skip
   }
 });
 
+test('stop on entry, and a pause of a program that runs for ever', { skip, timeout: 30000 }, async () => {
+  const dir = project();
+  const loop = path.join(dir, 'loop.a80');
+  fs.writeFileSync(loop, '*Z80\r\n\tORG #8000\r\n\tENT START\r\nSTART\tDI\r\nLOOP\tJR LOOP\r\n');
+  const dc = new DebugClient(process.execPath, ADAPTER, 'orbasm');
+  await dc.start();
+  try {
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ program: loop, orbasm: ORBASM, zxrun: ZXRUN, rom: '', stopOnEntry: true }),
+      dc.assertStoppedLocation('entry', { path: loop, line: 4 }),
+    ]);
+    await dc.continueRequest({ threadId: 1 });
+    const [, trace] = await Promise.all([dc.pauseRequest({ threadId: 1 }), dc.assertStoppedLocation('pause', { path: loop, line: 5 })]);
+    assert.match(trace.body.stackFrames[0].name, /^LOOP #8001$/);
+  } finally {
+    await dc.stop();
+  }
+});
+
 test('a program without *Z80 cannot be debugged, and says why', { skip, timeout: 30000 }, async () => {
   const dir = project();
   fs.writeFileSync(path.join(dir, 'plain.a80'), '\tORG #8000\r\n\tENT #8000\r\n\tRET\r\n');
