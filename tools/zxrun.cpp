@@ -23,6 +23,7 @@
 namespace {
 
 constexpr const char* DEFAULT_ROM = "/usr/share/spectrum-roms/opense.rom";
+constexpr std::size_t MAX_LINE = 65536;
 
 int usage() {
     std::fprintf(stderr, "usage: zxrun [--rom ROM] [--realtime] [SNAPSHOT.z80]\n");
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     std::string pending;
     std::deque<std::string> held;  // commands that wait for the machine to stop
     bool input_open = true;
+    bool discarding = false;  // the rest of an overlong line
     const auto answer = [&](const std::string& line) { return write_all(session.command(line)); };
     while (!session.quit()) {
         while (!session.running() && !held.empty() && !session.quit()) {
@@ -116,6 +118,17 @@ int main(int argc, char** argv) {
             pending += '\n';
         } else {
             pending.append(buffer, static_cast<std::size_t>(n));
+        }
+        // No command is this long: such a line is dropped to its end, not kept growing.
+        if (discarding) {
+            const std::size_t end = pending.find('\n');
+            pending.erase(0, end == std::string::npos ? pending.size() : end + 1);
+            discarding = end == std::string::npos;
+        }
+        if (pending.size() > MAX_LINE && pending.find('\n') == std::string::npos) {
+            pending.clear();
+            discarding = true;
+            if (!write_all("error line too long\n")) return 1;
         }
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos && !session.quit();) {
             std::string line = pending.substr(0, end);

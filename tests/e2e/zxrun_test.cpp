@@ -272,6 +272,12 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
     EXPECT_EQ(run.out.substr(0, 47), "ok pc=8000\nok\nok\nstopped pause pc=8000 page=0 f");
 
+    // A line longer than any command is answered once and dropped to its end.
+    const std::string flood = std::string(200000, 'x') + "\nregs\n";
+    options.input = &flood;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.out.substr(0, 40), "ok pc=8000\nerror line too long\nok AF=0000 ");
+
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
