@@ -276,7 +276,7 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     const std::string flood = std::string(200000, 'x') + "\nregs\n";
     options.input = &flood;
     run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
-    EXPECT_EQ(run.out.substr(0, 40), "ok pc=8000\nerror line too long\nok AF=0000 ");
+    EXPECT_EQ(run.out.substr(0, 42), "ok pc=8000\nerror line too long\nok AF=0000 ");
 
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
