@@ -278,6 +278,7 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
     EXPECT_EQ(run.out.substr(0, 42), "ok pc=8000\nerror line too long\nok AF=0000 ");
 
+    options.input = nullptr;  // (the program ends at once: nothing reads its input)
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
