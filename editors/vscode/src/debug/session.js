@@ -11,6 +11,7 @@ const {
 } = require('@vscode/debugadapter');
 const { assemble, sourceArgument } = require('../run');
 const { collectSources, displayName } = require('../sources');
+const { snapshotFile } = require('../emulator');
 const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
 const { evaluate } = require('./expression');
@@ -70,6 +71,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     try {
       await this.prepare(args);
     } catch (error) {
+      if (this.machine) this.machine.quit();
       this.sendErrorResponse(response, 1, error.message);
       this.sendEvent(new TerminatedEvent());
       return;
@@ -101,10 +103,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
       throw new Error(`orbasm could not be started (${orbasm}): ${error.message}`);
     }
     this.sendEvent(new OutputEvent(result.output, 'console'));
-    // The outputs are named after the source's own name, lowercased, in its directory.
     const name = sourceArgument(program, cwd);
-    const stem = path.basename(name).replace(/\.[^.]*$/, '').toLowerCase();
-    const base = path.resolve(cwd, path.dirname(name), stem);
     if (result.status !== 0) {
       if (result.output.includes('Не указана директива ENT')) {
         throw new Error('The program has *Z80 but no ENT: the debugger starts it at its ENT address.');
@@ -113,8 +112,9 @@ class OrbasmDebugSession extends LoggingDebugSession {
       const where = first && first.path ? `: ${path.basename(first.path)}:${first.line + 1}: ${first.message}` : '';
       throw new Error(`orbasm ended with status ${result.status}${where}`);
     }
-    const snapshot = base + '.z80';
-    const listing = base + '.lst';
+    // The outputs are named after the source's own name, lowercased, in its directory.
+    const snapshot = snapshotFile(name, cwd);
+    const listing = snapshot.replace(/\.z80$/, '.lst');
     // orbasm says "Cохранён дамп памяти ZX Spectrum 128:" when it wrote the snapshot.
     if (!result.output.includes('дамп памяти ZX Spectrum') || !fs.existsSync(snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
