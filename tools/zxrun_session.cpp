@@ -97,6 +97,7 @@ std::string Session::command(const std::string& line) {
         unsigned address = 0, page = 0;
         if (word == "clear" && args.empty()) {
             breakpoints_.clear();
+            break_addresses_.reset();
             return "ok\n";
         }
         if (args.empty() || args.size() > 2 || !parse_hex(args[0], 0xFFFF, address) ||
@@ -106,6 +107,8 @@ std::string Session::command(const std::string& line) {
                                                   args.size() == 2 ? static_cast<int>(page) : -1};
         if (word == "break") breakpoints_.insert(point);
         else breakpoints_.erase(point);
+        break_addresses_.reset(point.first);
+        for (const auto& [at, on_page] : breakpoints_) if (at == point.first) break_addresses_.set(at);
         return "ok\n";
     }
     if (word == "pause") {
@@ -184,7 +187,7 @@ std::string Session::stopped(const char* reason) {
 }
 
 bool Session::breakpoint_at(std::uint16_t pc) const {
-    if (breakpoints_.empty()) return false;
+    if (!break_addresses_.test(pc)) return false;
     return breakpoints_.count({pc, -1}) || breakpoints_.count({pc, machine_.page_at(pc)});
 }
 

@@ -6,6 +6,7 @@
 // state, and a test can drive a session in-process.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -56,6 +57,7 @@ private:
     bool leave_pc_ = false;          // the first instruction of a resumed run is not a breakpoint
     // (address, page): page -1 stops at the address on any page.
     std::set<std::pair<std::uint16_t, int>> breakpoints_;
+    std::bitset<65536> break_addresses_;  // the addresses of breakpoints_: one test per instruction
 };
 
 }  // namespace zxrun
