@@ -41,7 +41,8 @@ function sourcesOf(document, options) {
   const cwd = run ? run.cwd : options.workingDirectoryOf(document.uri);
   const sources = collectSources(sourceArgument(root, cwd), cwd);
   if (!sources.some((s) => s.path === file)) sources.push({ path: file, lines: [] });
-  const open = new Map(vscode.workspace.textDocuments.map((d) => [d.uri.fsPath, d]));
+  // (Only files: a diff shows an older text of the same path under another scheme.)
+  const open = new Map(vscode.workspace.textDocuments.filter((d) => d.uri.scheme === 'file').map((d) => [d.uri.fsPath, d]));
   open.set(file, document);
   for (const source of sources) {
     if (!source.path) continue;
@@ -56,7 +57,9 @@ function sourcesOf(document, options) {
       return utf8 ? bytes.toString('utf8') : decodeCp866(bytes);
     });
   }
-  return { root, cwd, sources: sources.filter((s) => s.path) };
+  // A file included twice is one file here.
+  const seen = new Set();
+  return { root, cwd, sources: sources.filter((s) => s.path && !seen.has(s.path) && seen.add(s.path)) };
 }
 
 // The symbol table of the root's listing, or an empty one.

@@ -146,7 +146,7 @@ test('the emulator\'s command line and the snapshot\'s name', () => {
 // Names across the files of a run: the root includes its definitions.
 const NAMES = {
   'main.a80': [
-    '*F defs', '\tORG\t#8000', 'START\tLD\tA,COLOUR', '\tSHOW\t1', '\tJP\tSTART', '\tENT\tSTART', '',
+    '*F defs', '\tORG\t#8000', 'START\tLD\tA,COLOUR', '\tSHOW\t1', '\tJP\tSTART', '\tENT\tSTART', '\tIF\t1', '*F defs', '\tENDIF', '',
   ].join('\n'),
   'defs.a80': ['; definitions', 'COLOUR\tEQU\t5\t; cyan', 'SHOW\tMAC', '\tLD\tB,=0', '\tENDM', 'TABLE\tDEFB\t1,2', ''].join('\n'),
 };

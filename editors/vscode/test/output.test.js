@@ -174,3 +174,14 @@ test('the problem matcher takes every report line of a terminal, in UTF-8 or not
   }
   assert.strictEqual(decodeCp866(run.stdout).split('\n').filter((l) => pattern.test(l))[0].replace(pattern, '$4'), 'Неверный операнд');
 });
+
+test('columns count in the text that the editor shows for its encoding', () => {
+  const { locateDiagnostics } = require('../src/locate');
+  // A macro call with "ж" in UTF-8 (two bytes) before an undefined name.
+  const files = [{ path: '/p/x.a80', display: 'x', lines: ['\tSHOW\t"\xd0\xb6",UNDEF'] }];
+  const parsed = { reports: [], undefinedNames: ['UNDEF'], registerNames: [], fatal: false };
+  for (const [encoding, column] of [['cp866', 11], ['utf8', 10]]) {
+    const [d] = locateDiagnostics(parsed, files, '', encoding);
+    assert.deepStrictEqual([d.startColumn, d.endColumn], [column, column + 5], encoding);
+  }
+});
