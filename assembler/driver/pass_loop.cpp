@@ -78,26 +78,46 @@ bool label_off_road(std::uint16_t value) {
     return state.label_road[step].value != value;
 }
 
-// Error 49 at a label line off the road, with the marker after the label.
-void report_moved_label(char* label_end) {
-    char* const cursor = state.source_cursor;
+// Error 49 for the label that the cursor has just passed over, unless the
+// line's statement is EQU or MAC, which make the name a constant or a macro
+// (its address is not its value). The marker stands after the label; the
+// statement is read again by the loop.
+void report_moved_label() {
+    char* const label_end = state.source_cursor;
+    bool stays_label = true;
+    const char c = skip_blanks();
+    if (c != '\r' && c != ';') {
+        const std::uint8_t row = find_mnemonic();
+        stays_label = row == MNEMONIC_NOT_FOUND ||
+                      (MnemonicTable[row].routine != handle_equ && MnemonicTable[row].base_opcode != MARKER_MAC);
+    }
     state.source_cursor = label_end;
-    report_error(ERROR_LABEL_MOVED);
-    state.source_cursor = cursor;
+    if (stays_label) report_error(ERROR_LABEL_MOVED);
+}
+
+// The two steps of the road that every label line takes, kept out of the
+// pass loop so that the loop's own code stays as lean as without them.
+[[gnu::noinline]] void record_label_step(std::uint16_t value) { state.label_road.push_back({state.line_start, value}); }
+
+[[gnu::noinline]] void follow_label_step() {
+    const bool off_road = label_off_road(static_cast<std::uint16_t>(state.line_address + state.disp_offset));
+    skip_label();
+    if (off_road) report_moved_label();
 }
 
 std::uint32_t run_pass(std::uint8_t pass) {
     reset_pass_state();
     state.pass_number = pass;
+    // Room for a label every 64 bytes of the root text, so that the road
+    // seldom grows by copying; capacity that is never written takes no
+    // memory.
+    if (pass == 1) state.label_road.reserve(state.sources.source_sizes[0] / 64);
 
     for (;;) {
         // Start of a line.
         state.line_start = state.source_cursor;
         state.line_address = state.location_counter;
         state.label_defined = 0;
-        // Pass 2: the end of a label that left pass 1's road, until the
-        // statement shows whether it stays a label.
-        char* moved_label = nullptr;
         switch (classify_line(*state.source_cursor)) {
             case END_OF_TEXT:
                 if (!leave_included_file()) goto pass_over;
@@ -118,32 +138,20 @@ std::uint32_t run_pass(std::uint8_t pass) {
                     SymbolKind kind = state.line_number == state.output.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
                     if (lookup_symbol(1, value, kind) == LOOKUP_OK) {
                         state.label_defined = 1;
-                        state.label_road.push_back({state.line_start, value});
+                        record_label_step(value);
                     } else {
                         skip_identifier();
                     }
                 } else if (pass == 2 && state.conditional.condition_on) {
-                    const bool off_road =
-                        label_off_road(static_cast<std::uint16_t>(state.line_address + state.disp_offset));
-                    skip_label();
-                    if (off_road) moved_label = state.source_cursor;
+                    follow_label_step();
                 } else {
                     skip_label();
                 }
                 [[fallthrough]];
             case INDENTED_LINE: {
                 char c = skip_blanks();
-                if (c == '\r' || c == ';') {
-                    if (moved_label != nullptr) report_moved_label(moved_label);
-                    break;
-                }
+                if (c == '\r' || c == ';') break;
                 std::uint8_t row = find_mnemonic();
-                // EQU and MAC make the label a constant or a macro: its
-                // address is not its value.
-                if (moved_label != nullptr &&
-                    (row == MNEMONIC_NOT_FOUND ||
-                     (MnemonicTable[row].routine != handle_equ && MnemonicTable[row].base_opcode != MARKER_MAC)))
-                    report_moved_label(moved_label);
                 if (row != MNEMONIC_NOT_FOUND) {
                     // In a false branch only ELSE and ENDIF are assembled, so that it can
                     // end, and the ENDM of an expansion, so that a block left open in a
