@@ -10,6 +10,8 @@ const path = require('node:path');
 const { runOrbasm } = require('../src/run');
 const { parseListing } = require('../src/debug/listing');
 const { evaluate } = require('../src/debug/expression');
+const { AddressMap } = require('../src/debug/address_map');
+const { collectSources, displayName } = require('../src/sources');
 
 const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
 const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
@@ -86,6 +88,28 @@ test('macro expansions map to their body lines, with the call line', { skip }, a
   assert.deepStrictEqual(entries(await mapOf(program(['*C-', '*D+']))), entries(listed));
   // With *M- the expansion is not listed: the call line holds the address of its code.
   assert.deepStrictEqual(entries(await mapOf(program(['*M-', '*D+']))), ['8000 0:11', '8002 0:12']);
+});
+
+test('breakpoint lines: the next line with code, macro bodies and call lines, pages', { skip }, async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-map-'));
+  for (const name of ['main.a80', 'sub.a80']) fs.copyFileSync(path.join(__dirname, 'fixtures', 'debug', name), path.join(dir, name));
+  const run = await runOrbasm(ORBASM, 'main.a80', dir);
+  assert.strictEqual(run.status, 0);
+  const map = new AddressMap(parseListing(fs.readFileSync(path.join(dir, 'main.lst'))), collectSources('main.a80', dir), displayName);
+  const at = (file, line) => {
+    const found = map.codeAt(path.join(dir, file), line);
+    return found && [found.line, ...found.entries.map((e) => e.address.toString(16) + (e.page === null ? '' : `:${e.page}`))];
+  };
+  assert.deepStrictEqual(at('sub.a80', 1), [3, '802d']);        // a comment line moves on
+  assert.deepStrictEqual(at('main.a80', 16), [16, '800d']);     // the call line: the expansion's first instruction
+  assert.deepStrictEqual(at('main.a80', 9), [9, '800f']);       // a body line: its code in each expansion
+  assert.deepStrictEqual(at('main.a80', 7), [8, '800d']);       // the MAC line moves into the body
+  assert.deepStrictEqual(at('main.a80', 31), [32, 'a000']);     // DISP: the address the code runs at
+  assert.deepStrictEqual(at('main.a80', 39), [39, 'c000:1']);   // page 1 at #C000
+  assert.strictEqual(at('main.a80', 41), null);                 // nothing after the last line with code
+  assert.strictEqual(map.entryAt(0xC000, 0), null);             // page 0 holds no code at #C000
+  assert.deepStrictEqual(map.entryAt(0xC000, 1).source, { file: 0, line: 39 });
+  assert.strictEqual(map.nameOf(0x802F), 'SUB+2');
 });
 
 test('expressions are evaluated left to right on 16-bit values', () => {
