@@ -5,10 +5,7 @@ namespace orbasm {
 AssemblyState state;
 
 void init_assembly() {
-    state.symbols.buckets.fill(nullptr);
-    state.symbols.bucket_tails.fill(nullptr);
-    state.symbols.store.clear();
-    state.symbols.index.assign(1024, 0);
+    state.symbols.reset();
     state.object_memory.assign(OBJECT_MEMORY_SIZE, 0);
     state.error_count = 0;
 }

@@ -1,7 +1,6 @@
 #include "output/global_labels.hpp"
 
 #include "driver/assembly_state.hpp"
-#include "listing/symbol_reports.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
 #include "scan/diagnostics.hpp"
@@ -17,7 +16,7 @@ bool write_global_labels() {
         return false;
     }
     file.write(";*** Global Labels List ***\n\n");
-    for_each_symbol([&file](int bucket, SymbolRecord& record) {
+    state.symbols.for_each([&file](int bucket, SymbolRecord& record) {
         if (state.output.global_mode != GLOBALS_ALL && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_GLOBAL) return;
         file.put(bucket_first_char(bucket));
         file.put(bucket_second_char(bucket));

@@ -68,15 +68,50 @@ private:
     std::size_t size_ = 0;
 };
 
+// The name of a record as the table keys it: its bucket, and its tail from
+// the third character padded with NULs as the records' tails are, so that two
+// names compare as two fixed-size blocks; the hash covers both.
+struct SymbolKey {
+    int bucket;
+    char tail[NAME_TAIL_SIZE];
+    std::uint32_t hash;
+};
+
 // The table: bucket heads (chains in order of first appearance), the last
 // record of each chain, the storage that owns the records, and an
 // open-addressing index by whole name, so that finding a name does not walk
-// a long chain.
-struct SymbolTable {
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets{};
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails{};
-    SymbolStore store;
-    std::vector<std::uint64_t> index;
+// a long chain. Only the table itself touches these; the rest of the
+// assembler finds, adds and walks records through the operations below.
+class SymbolTable {
+public:
+    SymbolTable() { reset(); }
+    // Empties the table, as at the start of a run.
+    void reset();
+    // The record of the name, or a new undefined record at the end of its
+    // bucket's chain (added is set then). The address of a record never changes.
+    SymbolRecord& find_or_add(const SymbolKey& key, bool& added);
+    // The records of one bucket, in order of first appearance.
+    SymbolRecord* chain(int bucket) const { return buckets_[static_cast<std::size_t>(bucket)]; }
+    // Calls visit(bucket, record) for every record in table order: rows by
+    // first character, columns by second, records in order of first appearance.
+    template <typename Visit>
+    void for_each(Visit visit) const {
+        for (int bucket = 0; bucket < SYMBOL_BUCKETS; ++bucket)
+            for (SymbolRecord* record = chain(bucket); record != nullptr; record = record->next) visit(bucket, *record);
+    }
+    std::size_t size() const { return store_.size(); }
+    // Slots of the name index; it grows to stay at most half full.
+    std::size_t index_slots() const { return index_.size(); }
+
+private:
+    SymbolRecord& record_of(std::uint64_t slot);
+    std::uint64_t* find_slot(const SymbolKey& key);
+    void grow_index_if_needed();
+
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets_{};
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails_{};
+    SymbolStore store_;
+    std::vector<std::uint64_t> index_;
 };
 
 // Results of lookup_symbol.

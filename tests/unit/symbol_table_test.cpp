@@ -53,10 +53,11 @@ struct Reports {
 };
 
 int bucket_of(const SymbolRecord* wanted) {
-    for (int b = 0; b < SYMBOL_BUCKETS; ++b)
-        for (SymbolRecord* r = state.symbols.buckets[b]; r; r = r->next)
-            if (r == wanted) return b;
-    return -1;
+    int found = -1;
+    state.symbols.for_each([&](int bucket, SymbolRecord& record) {
+        if (&record == wanted) found = bucket;
+    });
+    return found;
 }
 
 class SymbolTable : public ::testing::Test {
@@ -98,7 +99,7 @@ TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
         const std::string name = "lb" + std::to_string(i);
         ASSERT_EQ(lookup(name.c_str(), 1, static_cast<std::uint16_t>(i)).status, LOOKUP_OK);
     }
-    ASSERT_GE(state.symbols.index.size(), std::size_t{2 * NAMES});
+    ASSERT_GE(state.symbols.index_slots(), std::size_t{2 * NAMES});
     held->value = 0x5555;
     EXPECT_EQ(lookup("held", 0, 0).value, 0x5555);
     EXPECT_EQ(state.current_symbol, held);
@@ -110,9 +111,26 @@ TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
     }
     // The "lb" chain holds the names in order of first appearance.
     int n = 0;
-    for (SymbolRecord* r = state.symbols.buckets[static_cast<std::size_t>(symbol_bucket('l', 'b'))]; r; r = r->next, ++n)
+    for (SymbolRecord* r = state.symbols.chain(symbol_bucket('l', 'b')); r; r = r->next, ++n)
         ASSERT_EQ(std::string(r->name_tail, strnlen(r->name_tail, NAME_TAIL_SIZE)), std::to_string(n));
     EXPECT_EQ(n, NAMES);
+}
+
+// ab23246 and ab41499 have the same index hash (a search over "ab" and a
+// number finds them): the second must get a record of its own, and each
+// name must find its own record past the other's slot.
+TEST_F(SymbolTable, NamesWithTheSameHashStayApart) {
+    ASSERT_EQ(lookup("ab23246", 1, 1).status, LOOKUP_OK);
+    SymbolRecord* first = state.current_symbol;
+    ASSERT_EQ(lookup("ab41499", 1, 2).status, LOOKUP_OK);  // no error 8
+    SymbolRecord* second = state.current_symbol;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(state.symbols.size(), 2u);
+    EXPECT_EQ(lookup("ab23246", 0, 0).value, 1);
+    EXPECT_EQ(state.current_symbol, first);
+    EXPECT_EQ(lookup("ab41499", 0, 0).value, 2);
+    EXPECT_EQ(state.current_symbol, second);
+    EXPECT_EQ(state.error_count, 0u);
 }
 
 TEST_F(SymbolTable, BucketsByFirstTwoCharacters) {
