@@ -1,8 +1,8 @@
 #include "output/binary_output.hpp"
 
 #include "driver/assembly_state.hpp"
+#include "output/output_file.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -18,25 +18,16 @@ std::uint32_t code_block_length() {
     return length == 0 && state.wrapped_since_org ? 0x10000u : length;
 }
 
-bool write_binary() {
-    state.path_buffer += ".bin";
+bool write_binary(const OutputTarget& target) {
     platform::console_text(TEXT_FORMAT_BINARY.view());
-    platform::OutputFile file;
-    if (!file.create(state.path_buffer)) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    file.write(&state.object_memory[state.org_address], code_block_length());
-    if (!file.commit()) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    return true;
+    return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [](platform::OutputFile& file) {
+        file.write(&state.object_memory[state.org_address], code_block_length());
+    });
 }
 
-bool write_hobeta() {
-    const std::string base = state.path_buffer;
-    state.path_buffer += ".$c";
+// The header names the file by the first eight characters of the base
+// name's last component, padded with blanks.
+bool write_hobeta(const OutputTarget& target) {
     platform::console_text("HoBeta\n");
     const std::uint32_t length = code_block_length();
     // The sector count is one byte: at most 255 sectors fit the format.
@@ -44,11 +35,7 @@ bool write_hobeta() {
         platform::console_text(TEXT_HOBETA_TOO_LONG.view());
         return false;
     }
-    platform::OutputFile file;
-    if (!file.create(state.path_buffer)) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
+    const std::string& base = target.base_name;
     std::uint8_t header[HOBETA_HEADER_SIZE];
     for (int i = 0; i < 8; ++i) header[i] = ' ';
     std::size_t own = base.find_last_of("/\\");
@@ -65,14 +52,11 @@ bool write_hobeta() {
     const std::uint16_t checksum = hobeta_checksum(header);
     header[15] = static_cast<std::uint8_t>(checksum & 0xFF);
     header[16] = static_cast<std::uint8_t>(checksum >> 8);
-    file.write(header, sizeof header);
-    // The code padded to whole sectors with the bytes that follow it in the image.
-    file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
-    if (!file.commit()) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    return true;
+    return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [&](platform::OutputFile& file) {
+        file.write(header, sizeof header);
+        // The code padded to whole sectors with the bytes that follow it in the image.
+        file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
+    });
 }
 
 }  // namespace orbasm
