@@ -1,10 +1,9 @@
 #include "directives/macros.hpp"
 
 #include "directives/control_lines.hpp"
-#include "driver/assembly_state.hpp"
-#include "driver/pass_loop.hpp"
-#include "encode/mnemonic_table.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "listing/listing.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"

@@ -4,11 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "driver/assembly_state.hpp"
-#include "driver/pass_loop.hpp"
 #include "listing/listing.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"

@@ -2,41 +2,17 @@
 
 #include "directives/control_lines.hpp"
 #include "directives/macros.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "directives/source_files.hpp"
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
 #include "listing/listing.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
-
-namespace {
-
-constexpr auto make_line_class_table() {
-    std::array<LineClass, 60> table{};
-    for (auto& entry : table) entry = LABEL_LINE;
-    table[0x00] = END_OF_TEXT;
-    table[0x09] = INDENTED_LINE;
-    table[0x20] = INDENTED_LINE;
-    table[0x0D] = EMPTY_LINE;
-    table[0x2A] = CONTROL_LINE;
-    table[0x3B] = COMMENT_LINE;
-    return table;
-}
-
-}  // namespace
-
-const std::array<LineClass, 60> LineClassTable = make_line_class_table();
-
-void finish_line(char kind) {
-    skip_to_next_line();
-    if (state.pass_number == 2) write_listing_line(state.line_number, kind);
-    ++state.line_number;
-}
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "directives/source_files.hpp"
-#include "driver/assembly_state.hpp"
 #include "driver/pass_loop.hpp"
 #include "listing/listing.hpp"
 #include "listing/symbol_reports.hpp"
@@ -19,6 +18,7 @@
 #include "output/tap_output.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -164,6 +164,8 @@ int run_orbasm(int argc, char** argv) {
     try {
         status = run(argc, argv);
     } catch (const RunEnd& end) {
+        // A fatal error: the listing is kept as far as it got.
+        close_listing();
         status = end.status;
     } catch (const std::bad_alloc&) {
         platform::console_text(TEXT_NO_OBJECT_MEMORY.view());

@@ -1,8 +1,8 @@
 #include "encode/loads.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "encode/operand_forms.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"

@@ -1,7 +1,7 @@
 #include "encode/operand_forms.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
+#include "scan/cursor.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -172,6 +173,12 @@ void write_listing_line(std::uint16_t line_number, char kind) {
         length -= chunk;
     }
     listing.put('\n');
+}
+
+void finish_line(char kind) {
+    skip_to_next_line();
+    if (state.pass_number == 2) write_listing_line(state.line_number, kind);
+    ++state.line_number;
 }
 
 bool close_listing() {

@@ -14,6 +14,12 @@ inline constexpr char LIST_TEXT = 'N';        // a line without code of its own
 // the next line already).
 void write_listing_line(std::uint16_t line_number, char kind);
 
+// Ends the current line: the cursor moves to the next line, the line is
+// listed (pass 2) with the given kind, and the line number advances. The
+// pass loop, the include line and the scan of a macro body end their lines
+// with it.
+void finish_line(char kind);
+
 // The separator of the E control line: 72 hyphens and a line end.
 void write_listing_separator();
 

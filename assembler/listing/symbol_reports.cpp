@@ -3,8 +3,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "driver/assembly_state.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/messages.hpp"
 

@@ -1,8 +1,8 @@
 #include "output/binary_output.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/output_file.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {

@@ -1,7 +1,7 @@
 #include "output/global_labels.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
 

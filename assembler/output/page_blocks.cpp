@@ -1,8 +1,8 @@
 #include "output/page_blocks.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {

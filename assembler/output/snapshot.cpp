@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {

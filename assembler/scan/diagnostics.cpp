@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "driver/assembly_state.hpp"
-#include "listing/listing.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/messages.hpp"
 
@@ -80,8 +79,7 @@ void fatal_error(ErrorCode code) {
     report_error(code);
     platform::console_text(TEXT_ABORTED.view());
     state.listing_file.write(TEXT_ABORTED.view());
-    close_listing();
-    platform::console_flush();
+    // The run sequence, which catches the end, closes the listing.
     throw RunEnd{1};
 }
 

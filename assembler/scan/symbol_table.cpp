@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 

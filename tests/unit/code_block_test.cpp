@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembly_state.hpp"
 #include "driver/pass_loop.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "driver/assembly_state.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace unit {
 

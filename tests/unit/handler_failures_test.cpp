@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "engine_fixture.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "directives/data.hpp"
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace {
 

@@ -40,8 +40,8 @@ inline constexpr std::uint8_t GLOBALS_NONE = 0;
 inline constexpr std::uint8_t GLOBALS_MARKED = 1;
 inline constexpr std::uint8_t GLOBALS_ALL = 2;
 
-// The end of a run from deep inside it (a fatal error, or a failure of the
-// run sequence); main catches it and exits with the status.
+// The end of a run from deep inside it (a fatal error); the run sequence
+// catches it, closes the listing and returns the status.
 struct RunEnd {
     int status;
 };
@@ -128,7 +128,12 @@ struct AssemblyState {
     std::vector<std::uint8_t> object_memory;
 
     // Line decoding.
-    std::uint8_t current_mnemonic = 0;
+    std::uint8_t current_mnemonic = 0;  // the row of the statement word
+    // The opcodes of that row, which the handlers encode from: the base
+    // opcode, and that of the other form (a jump's conditional form, the
+    // 16-bit form of the arithmetic).
+    std::uint8_t base_opcode = 0;
+    std::uint8_t second_opcode = 0;
     SymbolRecord* current_symbol = nullptr;
     // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
     std::uint8_t label_defined = 0;

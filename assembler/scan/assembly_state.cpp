@@ -1,4 +1,4 @@
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace orbasm {
 
