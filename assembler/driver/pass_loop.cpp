@@ -43,7 +43,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
                 if (pass == 1 && state.conditional.condition_on) {
                     std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
                     SymbolKind kind = state.line_number == state.output.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
-                    if (lookup_symbol(1, value, kind) == LOOKUP_OK)
+                    if (lookup_symbol(LOOKUP_DEFINE, value, kind) == LOOKUP_OK)
                         state.label_defined = 1;
                     else
                         skip_identifier();

@@ -28,10 +28,7 @@ std::int16_t absolute_transfer() {
         emit_byte(static_cast<std::uint8_t>(state.second_opcode + condition));
     }
     std::uint16_t address = 0;
-    if (evaluate_expression(address) == EVAL_BAD) {
-        report_error(ERROR_BAD_EXPRESSION);
-        return -1;
-    }
+    if (evaluate_operand(address) != 0) return -1;
     emit_word(address);
     // A comma after a lone operand: the word before it was meant as a
     // condition but names none.

@@ -151,10 +151,7 @@ std::int16_t handle_in() {
     if (code == REGISTER_A && !at_port_c()) {
         // The port number; its closing bracket is not required.
         std::uint16_t port = 0;
-        if (evaluate_expression(port) == EVAL_BAD) {
-            report_error(ERROR_BAD_EXPRESSION);
-            return -1;
-        }
+        if (evaluate_operand(port) != 0) return -1;
         if (static_cast<std::int16_t>(port) < 0 || port > 255) {
             report_error(ERROR_BYTE_EXPECTED);
             return -1;

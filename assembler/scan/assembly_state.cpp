@@ -32,7 +32,7 @@ void reset_pass_state() {
     state.current_page = 0;
     state.output.snapshot_requested = 0;
     state.conditional.condition_on = 1;
-    state.conditional.if_state = 0;
+    state.conditional.if_state = IF_OUTSIDE;
 }
 
 }  // namespace orbasm

@@ -73,10 +73,15 @@ struct OutputSettings {
     std::uint16_t global_pending_line = 0;   // the label of this line is defined global
 };
 
+// Where the line stands in an IF block: the values of if_state.
+inline constexpr std::uint8_t IF_OUTSIDE = 0;
+inline constexpr std::uint8_t IF_ELSE_PART = 1;
+inline constexpr std::uint8_t IF_IF_PART = 2;
+
 // IF, ELSE and ENDIF; reset for each pass.
 struct ConditionalState {
     std::uint8_t condition_on = 1;  // 0 in the false branch of an IF
-    std::uint8_t if_state = 0;      // 0 outside a conditional, 2 in its IF part, 1 in its ELSE part
+    std::uint8_t if_state = IF_OUTSIDE;
 };
 
 // Macro definitions and the expansion under way.

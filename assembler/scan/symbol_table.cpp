@@ -158,11 +158,11 @@ char bucket_second_char(int bucket) {
     return static_cast<char>('0' + column);
 }
 
-std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind) {
+std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind) {
     char* start = state.source_cursor;
     const char c1 = *start;
     if (!is_symbol_first_char(c1)) {
-        if (!define && kind != SYMBOL_MACRO) {
+        if (mode == LOOKUP_REFER && kind != SYMBOL_MACRO) {
             if (c1 == '$') {
                 value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
                 ++state.source_cursor;
@@ -211,13 +211,13 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     state.current_symbol = &record;
     state.source_cursor = name_end;
     if (added) {
-        if (!define) return LOOKUP_UNDEFINED;
+        if (mode == LOOKUP_REFER) return LOOKUP_UNDEFINED;
         record.value = value;
         record.kind = static_cast<std::uint8_t>(kind | SYMBOL_UNUSED);
         record.page = page_of_definition(value);
         return LOOKUP_OK;
     }
-    if (define) {
+    if (mode == LOOKUP_DEFINE) {
         if (record.kind != SYMBOL_UNDEFINED) {
             report_error(ERROR_LABEL_REDEFINED);
             return LOOKUP_FAILED;

@@ -124,7 +124,17 @@ inline constexpr int COLUMN_DOLLAR = 13;      // second character '$'
 inline constexpr int COLUMN_HASH = 15;        // second character '#'
 inline constexpr int COLUMN_ONE_CHAR = 16;    // one-character names
 
-std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind);
+// What lookup_symbol does with the name at the cursor: define it with the
+// value and kind given, or refer to it.
+enum LookupMode : std::uint8_t {
+    LOOKUP_REFER = 0,
+    LOOKUP_DEFINE = 1,
+};
+
+// Defines or refers to the name at the cursor (a reference also resolves '$'
+// and, in an expansion, the parameters =0 to =9; a macro call looks up kind
+// SYMBOL_MACRO). The cursor passes the name; current_symbol is its record.
+std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind);
 
 // A name may begin with any byte from 'A' to 'z', which besides the letters
 // and '_' holds '[', '\', ']', '^' and '`'; the characters after the first
