@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "platform/files.hpp"
 #include "platform/text866.hpp"
 
 namespace {
@@ -126,8 +127,9 @@ TEST(ConsoleAndListing, LineNumbersOfFiveDigits) {
     EXPECT_NE(r.listing().find("     │        │00:0007\t\n"), std::string::npos);
 }
 
+// A line that does not fit the listing stream's buffer goes out in pieces.
 TEST(ConsoleAndListing, ALineLongerThanTheListingBufferIsListedWhole) {
-    const std::string comment = "; " + std::string(40000, 'x');
+    const std::string comment = "; " + std::string(orbasm::platform::TextStream::BUFFER_SIZE + 4100, 'x');
     auto r = assemble({comment, "\tNOP"});
     EXPECT_NE(r.listing().find("     │        │00:0001\t" + comment + "\n00000│00      │00:0002\t\tNOP\n"),
               std::string::npos);
