@@ -134,11 +134,10 @@ static_assert(std::size(MnemonicTable) == MNEMONIC_COUNT);
 
 namespace {
 
-// The words packed into a number, one upper-case letter a byte with the
-// first letter lowest, as find_mnemonic reads them from the source, so that
-// a word is found with one probe of a small hash table. The result is that
-// of comparing the word with the names of its first letter's rows: a name
-// must equal the whole word.
+// A word packed into a number, one upper-case letter a byte with the first
+// letter lowest, as find_mnemonic reads it from the source: the word is then
+// found with one probe of the index and one comparison of two numbers, and a
+// name matches only the whole word.
 constexpr std::uint64_t pack_name(const char* name) {
     std::uint64_t key = 0;
     for (int i = 0; name[i] != '\0'; ++i) key |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
