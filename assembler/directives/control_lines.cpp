@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "directives/source_files.hpp"
 #include "listing/listing.hpp"
@@ -94,21 +95,40 @@ std::int16_t control_tap() {
     return CONTROL_DONE;
 }
 
+// The file name of a *B line: after the B and any blanks, the run of bytes
+// above 0x20 other than ';' and ','. The cursor is left after it.
+std::string_view binary_name() {
+    ++state.source_cursor;
+    skip_blanks();
+    const char* name_start = state.source_cursor;
+    while (static_cast<unsigned char>(*state.source_cursor) > 0x20 && *state.source_cursor != ';' &&
+           *state.source_cursor != ',')
+        ++state.source_cursor;
+    return std::string_view(name_start, static_cast<std::size_t>(state.source_cursor - name_start));
+}
+
+void record_binary(std::string_view name, std::uint16_t length) {
+    state.binary_names[state.binary_index] = name;
+    state.binary_lengths[state.binary_index++] = length;
+    state.binary_recorded = state.binary_index;
+}
+
 // *B name[,skip][,length]: the bytes of a binary file at the location counter.
 std::int16_t control_binary() {
     if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
+    const std::string_view written = binary_name();
     if (state.pass_number == 2) {
+        // The bytes were placed in pass 1; pass 2 only moves past them. A
+        // line that pass 1 did not take (a condition or a macro argument
+        // that differs between the passes) has no record, or another file's:
+        // nothing was loaded for it.
+        if (state.binary_index >= state.binary_recorded || state.binary_names[state.binary_index] != written)
+            fatal_error(ERROR_NO_ROOM_FOR_BINARY);
         state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
         ++state.binary_index;
         return CONTROL_DONE;
     }
-    ++state.source_cursor;
-    skip_blanks();
-    char* name_start = state.source_cursor;
-    while (static_cast<unsigned char>(*state.source_cursor) > 0x20 && *state.source_cursor != ';' &&
-           *state.source_cursor != ',')
-        ++state.source_cursor;
-    std::string name(name_start, state.source_cursor);
+    const std::string name(written);
 
     std::uint16_t skip = 0;
     std::uint16_t length_operand = 0;
@@ -134,7 +154,7 @@ std::int16_t control_binary() {
     }
     if (file_length == 0) {
         platform::console_text(TEXT_EMPTY_FILE.view());
-        state.binary_lengths[state.binary_index++] = 0;
+        record_binary(written, 0);
         return CONTROL_DONE;
     }
     // With a skip count and no length, the bytes after the skipped part are
@@ -145,7 +165,7 @@ std::int16_t control_binary() {
     // room left: the bytes would land on the start of the image.
     if (state.location_counter + length > 65535 || (state.wrapped_since_org && length > 0))
         fatal_error(ERROR_NO_ROOM_FOR_BINARY);
-    state.binary_lengths[state.binary_index++] = static_cast<std::uint16_t>(length);
+    record_binary(written, static_cast<std::uint16_t>(length));
 
     if (skip != 0) {
         std::unique_ptr<char[]> discard(new (std::nothrow) char[skip]);

@@ -1,5 +1,6 @@
 #include "directives/placement.hpp"
 
+#include "output/object_memory.hpp"
 #include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
@@ -14,7 +15,7 @@ std::int16_t handle_org() {
     const bool second_pass = state.pass_number == 2;
     if (second_pass && state.block_count != -1) {
         CodeBlock& open = state.code_blocks[static_cast<std::size_t>(state.block_count)];
-        open.length = static_cast<std::uint16_t>(state.location_counter - open.start);
+        open.length = block_length_to_counter(open.start);
     }
     std::uint16_t value = 0;
     if (evaluate_forced_operand(value) != 0) return -1;

@@ -148,9 +148,19 @@ void include_source_file() {
 
     state.source_cursor = name_end;
     const std::uint8_t n = static_cast<std::uint8_t>(state.sources.file_count + 1);
-    // A file that cannot be loaded is reported at the include line, in the
-    // including file.
-    if (state.pass_number == 1 && load_source_file(name, n) != 0) fatal_error(ERROR_FILE_OPEN);
+    const std::string_view written(name_start, static_cast<std::size_t>(name_end - name_start));
+    if (state.pass_number == 1) {
+        // A file that cannot be loaded is reported at the include line, in
+        // the including file.
+        if (load_source_file(name, n) != 0) fatal_error(ERROR_FILE_OPEN);
+        state.sources.include_names[n] = written;
+    } else if (state.sources.source_texts[n] == nullptr || state.sources.include_names[n] != written) {
+        // Pass 2 has taken a line that pass 1 did not take (a condition or a
+        // macro argument that differs between the passes): pass 1 loaded no
+        // text for this number, or another file's. Nothing is opened in pass
+        // 2, so the file cannot be opened here.
+        fatal_error(ERROR_FILE_OPEN);
+    }
     // The include line is listed as a line without code; reading resumes
     // after it, with the number it ends on.
     finish_line(LIST_TEXT);

@@ -39,6 +39,14 @@ inline void emit_byte(std::uint8_t value) {
     if (++state.location_counter == 0) state.wrapped_since_org = true;
 }
 
+// The length of a code block from its start to the location counter. A
+// counter back at the start after a wrap past 0xFFFF (a block from ORG 0
+// whose last byte went to 0xFFFF) has filled all 65536 bytes, not none.
+inline std::uint32_t block_length_to_counter(std::uint16_t start) {
+    const std::uint16_t length = static_cast<std::uint16_t>(state.location_counter - start);
+    return length == 0 && state.wrapped_since_org ? 0x10000u : length;
+}
+
 inline void emit_word(std::uint16_t value) {
     emit_byte(static_cast<std::uint8_t>(value & 0xFF));
     emit_byte(static_cast<std::uint8_t>(value >> 8));

@@ -40,14 +40,11 @@ bool write_page_blocks(const OutputTarget& target) {
         return false;
     }
     CodeBlock& last = state.code_blocks[static_cast<std::size_t>(state.block_count)];
-    last.length = static_cast<std::uint16_t>(state.location_counter - last.start);
-    // A last block whose final byte went to 0xFFFF after ORG 0 has brought
-    // the counter back to its start: it fills all 64K rather than nothing.
-    const bool last_fills_all = last.length == 0 && state.wrapped_since_org;
+    last.length = block_length_to_counter(last.start);
 
     for (int k = 0; k <= state.block_count; ++k) {
         const CodeBlock& block = state.code_blocks[static_cast<std::size_t>(k)];
-        const std::uint32_t length = k == state.block_count && last_fills_all ? 0x10000u : block.length;
+        const std::uint32_t length = block.length;
         if (!write_output_file<platform::OutputFile>(
                 page_block_name(target.base_name, k), target.failure,
                 [&](platform::OutputFile& file) { write_block_bytes(file, block, length); }))

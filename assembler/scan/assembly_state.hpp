@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/files.hpp"
@@ -50,7 +52,7 @@ struct RunEnd {
 struct CodeBlock {
     std::uint16_t start = 0;
     std::uint16_t page = 0;
-    std::uint16_t length = 0;
+    std::uint32_t length = 0;  // 65536 for a block that filled the address space
 };
 
 // The listing switches of the control lines L, M, D, C and E; reset for each pass.
@@ -108,7 +110,17 @@ struct SourceFiles {
     std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
     std::array<char*, MAX_SOURCE_FILES> resume_cursor{};  // by included file number
     std::array<std::uint16_t, MAX_SOURCE_FILES> resume_line{};
+    // The name that pass 1's include line gave each file, as written (it
+    // points into the including text); pass 2 enters file n only through an
+    // include line of the same name.
+    std::array<std::string_view, MAX_SOURCE_FILES> include_names{};
     std::uint8_t root_loaded = 0;
+};
+
+// A label line that pass 1 defined, and the value it gave the label.
+struct LabelStep {
+    const char* line = nullptr;
+    std::uint16_t value = 0;
 };
 
 struct AssemblyState {
@@ -144,6 +156,22 @@ struct AssemblyState {
     std::uint8_t label_defined = 0;
     std::uint8_t binary_index = 0;
     std::array<std::uint16_t, MAX_BINARY_INCLUDES> binary_lengths{};
+    // What pass 1 recorded for the *B lines: their file names as written
+    // (pointing into the texts) and how many there were. Pass 2 replays a
+    // record only for a line of the same name.
+    std::array<std::string_view, MAX_BINARY_INCLUDES> binary_names{};
+    std::uint8_t binary_recorded = 0;
+
+    // The label lines that pass 1 defined, in the order it met them. Pass 2
+    // walks the same road: at each label line it expects the next step, and
+    // a label whose line pass 1 did not define, or whose value is not the
+    // address where pass 2 meets it, is an error. label_step is the next
+    // step pass 2 expects; label_steps_by_line, the steps ordered by line
+    // (with their places on the road), is made only when pass 2 leaves the
+    // road.
+    std::vector<LabelStep> label_road;
+    std::size_t label_step = 0;
+    std::vector<std::pair<const char*, std::size_t>> label_steps_by_line;
 
     // Operand forms: a displacement parsed for an (IX+d) destination of LD.
     std::int16_t index_displacement = 0;

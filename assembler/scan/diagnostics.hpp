@@ -1,6 +1,6 @@
 // Diagnostics: the one channel through which faults in the source are reported
 // (echo of the line with a marker, then file, line, code and message on the
-// console and in the listing), and the table of the 48 error messages.
+// console and in the listing), and the table of the 49 error messages.
 #pragma once
 
 #include <cstdint>
@@ -57,9 +57,10 @@ enum ErrorCode : std::int16_t {
     ERROR_NO_ROOM_FOR_BINARY = 46,
     ERROR_FILE_IN_MACRO = 47,
     ERROR_BAD_FILE_NAME = 48,
+    ERROR_LABEL_MOVED = 49,
 };
 
-inline constexpr int ERROR_CODE_COUNT = 49;  // codes 0 to 48; 0 is never reported
+inline constexpr int ERROR_CODE_COUNT = 50;  // codes 0 to 49; 0 is never reported
 
 // The CP866 message of a code (message 37 with the parameter digit last set).
 const char* error_message(int code);

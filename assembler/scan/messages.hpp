@@ -107,8 +107,9 @@ inline constexpr Text866<96> ErrorMessageTable[] = {
     "Не хватает места для загрузки двоичного файла",  // 46
     "Открытие файла внутри МАКРО",  // 47
     "Неверное имя файла",  // 48
+    "Адрес метки во втором проходе отличается от первого",  // 49
 };
-static_assert(sizeof(ErrorMessageTable) / sizeof(ErrorMessageTable[0]) == 49);
+static_assert(sizeof(ErrorMessageTable) / sizeof(ErrorMessageTable[0]) == 50);
 
 }  // namespace orbasm
 

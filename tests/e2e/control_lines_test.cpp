@@ -206,4 +206,69 @@ TEST(ControlLines, AnIncludeWithAnotherExtensionIsRefused) {
     }
 }
 
+// Lines before each case: a macro whose IF part is one byte in pass 1 (its
+// parameter is 0 then) and nothing in pass 2, called with 1, so that from
+// there on $ is one less in pass 2 and an IF on $ takes the other part.
+std::vector<std::string> moving_dollar(std::vector<std::string> lines) {
+    lines.insert(lines.begin(), {"MC\tMAC", "\tIF 0==0", "\tNOP", "\tENDIF", "\tENDM", "\tMC 1"});
+    return lines;
+}
+
+TEST(ControlLines, PassTwoReplaysOnlyWhatPassOneRecorded) {
+    // Pass 2 loads nothing: it walks the texts that pass 1 loaded and moves
+    // past the bytes that pass 1 placed. An include line that pass 1 did not
+    // take has no such record, or another file's, and ends the run with the
+    // fatal error of its kind, the report echoing the name.
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<int> errors;
+        const char* echo;
+    } cases[] = {
+        {"*F after a call whose argument fails in pass 2 only (pass 1 reads no argument)",
+         {"SW\tMAC", "\tIF 1", "\tENDM", "\tSW #", "*F inc"}, {24, 12, 19, 45}, "\n*F inc▓\n[test:5] Ошибка (45)"},
+        {"*F of a file that pass 1 never opened", moving_dollar({"\tIF $=0", "*F nosuch", "\tENDIF"}), {45},
+         "\n*F nosuch▓\n[test:8] Ошибка (45)"},
+        {"*F of another file than pass 1 loaded under its number",
+         moving_dollar({"\tIF $=0", "*F inc", "\tELSE", "*F other", "\tENDIF"}), {45}, "\n*F inc▓\n[test:8] Ошибка (45)"},
+        {"*B that pass 1 did not take", moving_dollar({"\tIF $=0", "*B data.bin", "\tENDIF"}), {46},
+         "\n*B data.bin▓\n[test:8] Ошибка (46)"},
+        {"*B beyond the count that pass 1 recorded",
+         moving_dollar({"*B data.bin", "\tIF $=3", "*B data.bin", "\tENDIF"}), {46},
+         "\n*B data.bin▓\n[test:9] Ошибка (46)"},
+        {"*B of another file than pass 1 recorded under its number",
+         moving_dollar({"\tIF $=0", "*B other.a80", "\tELSE", "*B data.bin", "\tENDIF"}), {46},
+         "\n*B other.a80▓\n[test:8] Ошибка (46)"},
+    };
+    for (const auto& c : cases) {
+        auto r = run({{"test.a80", source(c.lines)},
+                      {"inc.a80", source({"\tHALT"})},
+                      {"other.a80", source({"\tDI"})},
+                      {"data.bin", "\x01\x02\x03"}});
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_EQ(r.error_codes(), c.errors) << c.what << "\n" << r.text();
+        EXPECT_NE(r.text().find(c.echo), std::string::npos) << c.what << "\n" << r.text();
+        EXPECT_NE(r.text().find("Aссемблированиe прекращено!"), std::string::npos) << c.what;
+        EXPECT_FALSE(r.has("test.bin")) << c.what;
+    }
+    // 200 *B lines that pass 1 skipped: the first one ends the run, none
+    // reads past the table of 128 records.
+    std::vector<std::string> many = {"\tIF $=0"};
+    many.insert(many.end(), 200, "*B data.bin");
+    many.push_back("\tENDIF");
+    auto r = run({{"test.a80", source(moving_dollar(many))}, {"data.bin", "\x01\x02\x03"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.error_codes(), std::vector<int>{46}) << r.text();
+    EXPECT_FALSE(r.has("test.bin"));
+}
+
+TEST(ControlLines, AnIncludeOfTheSameNameFromAnotherLineIsReplayed) {
+    // The same file, named the same, from the other part of the IF: pass 2
+    // walks the text that pass 1 loaded for it.
+    auto r = run({{"test.a80", source(moving_dollar({"\tIF $=0", "*F inc", "\tELSE", "*F inc", "\tENDIF"}))},
+                  {"inc.a80", source({"\tHALT"})}});
+    ASSERT_EQ(r.status, 0) << r.text();
+    EXPECT_EQ(e2e::hex(r.file("test.bin")), "76");
+}
+
 }  // namespace

@@ -33,12 +33,13 @@ TEST(Macros, CallsBindTheirParameters) {
          "18 FE 3E 07"},
         {"a macro name used in an expression is its number",
          {"AA\tMAC", "\tENDM", "BB\tMAC", "\tENDM", "\tDEFB AA,BB"}, "00 01"},
-        // In pass 1 every parameter is 0: the IF part is counted (two bytes),
-        // but pass 2 assembles the ELSE part (one byte), so AFTER is 2 while
-        // its line is at 1.
-        {"an IF on a parameter may choose differently in the two passes",
-         {"M\tMAC", "\tIF 0==0", "\tDEFB 1,1", "\tELSE", "\tDEFB 2", "\tENDIF", "\tENDM", "\tM 5", "AFTER\tDEFW AFTER"},
-         "02 02 00"},
+        // In pass 1 every parameter is 0, so pass 1 counts the IF part of
+        // both calls and pass 2 assembles the ELSE part of the first: parts of
+        // the same size leave the label after them where pass 1 put it.
+        {"an IF on a parameter chooses between parts of the same size",
+         {"M\tMAC", "\tIF 0==0", "\tLD A,B", "\tELSE", "\tLD A,C", "\tENDIF", "\tENDM", "\tM 1", "\tM 0",
+          "AFTER\tDEFW AFTER"},
+         "79 78 02 00"},
         {"the definition in a skipped part is not recorded, the one assembled is",
          {"\tIF 1", "M\tMAC", "\tDEFB 1", "\tENDM", "\tELSE", "M\tMAC", "\tDEFB 2", "\tENDM", "\tENDIF", "\tM"}, "02"},
     };
@@ -178,6 +179,20 @@ TEST(Macros, FailureRows) {
         {"37: a parameter not given, then the 12 of DEFB", {"M\tMAC", "\tDEFB =0", "\tENDM", "\tM"}, {37, 12}, false, 0},
         {"14: a parameter outside an expansion, then the 12 of DEFB", {"\tDEFB =0"}, {14, 12}, false, 0},
         {"8: a second definition of the name", {"M\tMAC", "\tENDM", "M\tMAC", "\tENDM"}, {8}, false, 0},
+        // Parameters are 0 in pass 1, so a body whose size depends on them
+        // moves the labels after the call in pass 2; pass 1 gave them their
+        // values, and every reference would use the wrong address.
+        {"49: DEFS on a parameter moves the label after the call",
+         {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tPAD 10", "LAB\tNOP", "\tDEFW LAB"}, {49}, false, 13},
+        {"49: an IF on a parameter chooses parts of other sizes in the two passes",
+         {"M\tMAC", "\tIF 0==0", "\tDEFB 1,1", "\tELSE", "\tDEFB 2", "\tENDIF", "\tENDM", "\tM 5", "AFTER\tDEFW AFTER"},
+         {49}, false, 3},
+        {"49: once per moved label; not for the names that EQU and MAC take",
+         {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tPAD 3", "K\tEQU 5", "N\tMAC", "\tENDM", "L1", "L2\tNOP ; code"},
+         {49, 49}, false, 4},
+        {"49: a label on a line that pass 1 skipped",
+         {"M\tMAC", "\tIF 0==0", "\tNOP", "\tENDIF", "\tENDM", "\tM 1", "\tIF $=0", "LAB\tDEFB 1", "\tENDIF"}, {49},
+         false, 1},
     };
     for (const auto& c : cases) {
         auto r = e2e::assemble(c.lines);
@@ -188,6 +203,15 @@ TEST(Macros, FailureRows) {
             EXPECT_EQ(e2e::counted_bytes(r), c.bytes) << c.what;
         }
     }
+}
+
+TEST(Macros, AMovedLabelIsReportedAtItsLineAndNoObjectIsWritten) {
+    auto r = e2e::assemble({"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tORG #8000", "\tPAD 10", "LAB\tNOP", "\tDEFW LAB"});
+    EXPECT_EQ(r.status, 1);
+    const std::string report = "LAB▓\tNOP\n[test:6] Ошибка (49): Адрес метки во втором проходе отличается от первого\n";
+    EXPECT_NE(r.text().find("\n" + report), std::string::npos) << r.text();
+    EXPECT_NE(r.listing().find(report), std::string::npos) << r.listing();
+    EXPECT_FALSE(r.has("test.bin"));
 }
 
 TEST(Macros, FileLinesInABodyStopTheExpansion) {

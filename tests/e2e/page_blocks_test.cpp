@@ -76,11 +76,24 @@ TEST(PageBlocks, NamesAndConsoleLines) {
 }
 
 TEST(PageBlocks, ABlockThatFillsTheWholeAddressSpace) {
-    auto r = run({{"test.a80", source({"*O", "\tORG 0", "*B data.bin", "\tDEFB 7"})},
-                  {"data.bin", std::string(65535, '\1')}});
-    ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_EQ(r.file("test.B00"), std::string(65535, '\1') + '\7');
-    EXPECT_NE(r.text().find("Блок0=Pg00:0(65536)\n"), std::string::npos) << r.text();
+    // Written whole whether the output stage closes it (the last block) or
+    // the next ORG does.
+    const struct {
+        const char* what;
+        std::vector<std::string> lines;
+        const char* console;
+    } cases[] = {
+        {"the last block", {"*O", "\tORG 0", "*B data.bin", "\tDEFB 7"}, "Блок0=Pg00:0(65536)\n"},
+        {"a block that an ORG closes", {"*O", "\tORG 0", "*B data.bin", "\tDEFB 7", "*P1", "\tORG #C000", "\tNOP"},
+         "Блок0=Pg00:0(65536)\nБлок1=Pg01:49152(1)\n"},
+    };
+    for (const auto& c : cases) {
+        auto r = run({{"test.a80", source(c.lines)}, {"data.bin", std::string(65535, '\1')}});
+        ASSERT_EQ(r.status, 0) << c.what << "\n" << r.text();
+        // (Compared as a whole: a difference would print 64K bytes.)
+        EXPECT_TRUE(r.file("test.B00") == std::string(65535, '\1') + '\7') << c.what << ": " << r.file("test.B00").size();
+        EXPECT_NE(r.text().find(c.console), std::string::npos) << c.what << "\n" << r.text();
+    }
 }
 
 TEST(PageBlocks, WithoutAnOrgNothingIsWritten) {

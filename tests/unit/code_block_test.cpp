@@ -33,7 +33,8 @@ int assemble(const std::vector<std::string>& lines) {
 }
 
 struct Block {
-    std::uint16_t start, page, length;
+    std::uint16_t start, page;
+    std::uint32_t length;
 };
 
 struct BlockCase {
@@ -47,6 +48,8 @@ TEST(CodeBlocks, OnePerOrgOfPassTwo) {
     const BlockCase cases[] = {
         {"two ORGs", {"\tORG #8000", "\tDEFS 5", "\tORG #9000", "\tDEFS 3"}, {{0x8000, 0, 5}}, {0x9000, 0, 0}},
         {"the length wraps past the top", {"\tORG #FFFE", "\tDEFS 2", "\tORG #4000"}, {{0xFFFE, 0, 2}}, {0x4000, 0, 0}},
+        {"a block from 0 that filled the address space is 65536 bytes, not 0",
+         {"\tORG 0", "\tDEFS 65535", "\tNOP", "\tORG #8000"}, {{0, 0, 65536}}, {0x8000, 0, 0}},
         {"the page is taken when the block opens",
          {"*P7", "\tORG #C000", "*P3", "\tDEFB 1", "\tORG #C100", "\tDEFB 2"}, {{0xC000, 7, 1}}, {0xC100, 3, 0}},
     };

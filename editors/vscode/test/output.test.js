@@ -135,6 +135,14 @@ test('a macro without ENDM is reported on its MAC line', { skip }, async () => {
   assert.deepStrictEqual(summary(result, dir), ['open.a80:5:1 35 error МАКРО не завершается описанием ЕNDM (assembly stopped)']);
 });
 
+test('a label that moved between the passes is reported on its line', { skip }, async () => {
+  // The parameter is 0 in pass 1, so LAB moves by ten bytes in pass 2.
+  const dir = project({ 'moved.a80': 'PAD\tMAC\n\tDEFS\t=0\n\tENDM\n\tPAD\t10\nLAB\tNOP\n\tDEFW\tLAB\n' });
+  const result = await assemble(ORBASM, path.join(dir, 'moved.a80'), dir);
+  assert.strictEqual(result.status, 1, result.output);
+  assert.deepStrictEqual(summary(result, dir), ['moved.a80:5:4 49 error Адрес метки во втором проходе отличается от первого']);
+});
+
 test('an undefined name is shown where it is used: 16 characters count, strings and comments are no use', { skip }, async () => {
   const dir = project({
     'long.a80': [
