@@ -1,5 +1,6 @@
 #include "output/binary_output.hpp"
 
+#include "output/object_memory.hpp"
 #include "output/output_file.hpp"
 #include "platform/console.hpp"
 #include "scan/assembly_state.hpp"
@@ -13,10 +14,7 @@ std::uint16_t hobeta_checksum(const std::uint8_t* header) {
     return static_cast<std::uint16_t>(sum);
 }
 
-std::uint32_t code_block_length() {
-    const std::uint16_t length = static_cast<std::uint16_t>(state.location_counter - state.org_address);
-    return length == 0 && state.wrapped_since_org ? 0x10000u : length;
-}
+std::uint32_t code_block_length() { return block_length_to_counter(state.org_address); }
 
 bool write_binary(const OutputTarget& target) {
     platform::console_text(TEXT_FORMAT_BINARY.view());
