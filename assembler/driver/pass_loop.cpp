@@ -87,7 +87,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
     // Room for a label every 64 bytes of the root text, so that the road
     // seldom grows by copying; capacity that is never written takes no
     // memory.
-    if (pass == 1) state.label_road.reserve(state.sources.source_sizes[0] / 64);
+    if (pass == 1) state.label_road.reserve(state.sources.texts[0].size() / 64);
 
     for (;;) {
         // Start of a line.

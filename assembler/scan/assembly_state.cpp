@@ -17,7 +17,7 @@ void reset_pass_state() {
     state.wrapped_since_org = false;
     state.disp_offset = 0;
     state.output.start_address = 0;
-    state.source_cursor = state.sources.source_texts[0];
+    state.source_cursor = state.sources.texts[0].begin();
     state.macros.in_macro = 0;
     state.macros.macro_count = 0;
     state.binary_index = 0;

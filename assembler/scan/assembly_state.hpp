@@ -14,6 +14,7 @@
 #include "platform/files.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
+#include "scan/source_text.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
@@ -27,9 +28,6 @@ inline constexpr int MAX_MACROS = 64;
 inline constexpr int MACRO_PARAMETERS = 10;
 inline constexpr std::uint32_t OBJECT_MEMORY_SIZE = 0x84000;
 inline constexpr std::uint16_t MACRO_FIRST_LINE = 34464;  // line numbers inside an expansion
-// Zero bytes after the NUL that ends every source text: a scanner may read
-// eight bytes at once from any byte of a line.
-inline constexpr std::size_t SOURCE_TEXT_PADDING = 8;
 
 // Object formats.
 inline constexpr std::uint8_t FORMAT_BINARY = 0;
@@ -102,9 +100,7 @@ struct MacroState {
 // The loaded source files by file number, and the include stack.
 struct SourceFiles {
     std::array<std::string, MAX_SOURCE_FILES> file_names{};  // display names
-    std::array<char*, MAX_SOURCE_FILES> source_texts{};     // each ends with CR, LF, NUL and the padding
-    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
-    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
+    std::array<SourceText, MAX_SOURCE_FILES> texts{};  // empty for a number not loaded
     std::uint8_t file_count = 0;     // the last file number met in this pass
     std::uint8_t include_depth = 0;  // open includes, 0 in the root file
     std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};

@@ -14,22 +14,20 @@ namespace {
 
 using namespace orbasm;
 
-// Runs lookup_symbol on text (a NUL-terminated buffer kept alive here).
+// Runs lookup_symbol on a text of the name (kept alive here).
 struct Lookup {
-    char text[64];
+    SourceText text;
     std::int16_t status;
     std::uint16_t value;
     long consumed;
 };
 
 Lookup lookup(const char* name, LookupMode mode, std::uint16_t value, SymbolKind kind = SYMBOL_LABEL) {
-    Lookup l{};
-    std::snprintf(l.text, sizeof l.text, "%s\r\n", name);
-    state.source_cursor = l.text;
-    state.line_start = l.text;
-    l.value = value;
+    Lookup l{SourceText::of(name), 0, value, 0};
+    state.source_cursor = l.text.begin();
+    state.line_start = l.text.begin();
     l.status = lookup_symbol(mode, l.value, kind);
-    l.consumed = state.source_cursor - l.text;
+    l.consumed = state.source_cursor - l.text.begin();
     return l;
 }
 
