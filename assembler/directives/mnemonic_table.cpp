@@ -157,6 +157,7 @@ struct WordIndex {
     std::uint64_t multiplier = 0;
     std::uint64_t keys[WORD_SLOTS]{};  // 0: no word
     std::uint8_t rows[WORD_SLOTS]{};
+    StatementOpcodes opcodes[WORD_SLOTS]{};  // the row's, stored beside it for the lookup
 };
 
 // The index of every row by its packed word, built by the compiler: it tries
@@ -186,6 +187,7 @@ consteval WordIndex build_word_index() {
             collision = index.keys[slot] != 0;
             index.keys[slot] = keys[row];
             index.rows[slot] = static_cast<std::uint8_t>(row);
+            index.opcodes[slot] = {MnemonicTable[row].base_opcode, MnemonicTable[row].second_opcode};
         }
         if (!collision) return index;
     }
@@ -211,8 +213,7 @@ std::uint8_t find_mnemonic() {
     if (word_index.keys[slot] != key) return MNEMONIC_NOT_FOUND;
     const std::uint8_t row = word_index.rows[slot];
     state.current_mnemonic = row;
-    state.base_opcode = MnemonicTable[row].base_opcode;
-    state.second_opcode = MnemonicTable[row].second_opcode;
+    state.opcodes = word_index.opcodes[slot];
     state.source_cursor = const_cast<char*>(word + length);
     return row;
 }

@@ -44,14 +44,14 @@ std::int16_t accumulator_form(std::uint8_t base) {
 // handle_alu: SUB s, AND s, XOR s, OR s, CP s — 8-bit operation with A, "AND (IX+3)"
 std::int16_t handle_alu() {
     skip_blanks();
-    return encode_r8_operand(state.base_opcode);
+    return encode_r8_operand(state.opcodes.base);
 }
 
 // handle_add: ADD A,s, ADD HL,ss, ADD IX,ss, ADD IY,ss — addition, "ADD IX,DE"
 std::int16_t handle_add() {
     skip_blanks();
     char* destination = state.source_cursor;
-    if (to_upper(destination[0]) == 'A') return accumulator_form(state.base_opcode);
+    if (to_upper(destination[0]) == 'A') return accumulator_form(state.opcodes.base);
     // HL, or IX / IY written in its place behind their prefix; what follows
     // the two letters before the comma is not examined.
     const RegisterPair destination_pair = register_pair(destination);
@@ -73,14 +73,14 @@ std::int16_t handle_add() {
         report_operand_error();
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(state.second_opcode + pair_field(pair)));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
     return check_end_after_pair(source);
 }
 
 // handle_adc_sbc: ADC A,s, ADC HL,ss, SBC A,s, SBC HL,ss — with carry, "SBC HL,DE"
 std::int16_t handle_adc_sbc() {
     skip_blanks();
-    const std::uint8_t base = state.base_opcode;
+    const std::uint8_t base = state.opcodes.base;
     char* destination = state.source_cursor;
     if (to_upper(destination[0]) == 'A') return accumulator_form(base);
     if (plain_pair(destination) != PAIR_HL) {
@@ -95,14 +95,14 @@ std::int16_t handle_adc_sbc() {
         report_operand_error();
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(state.second_opcode + pair_field(pair)));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
     return check_end_after_pair(source);
 }
 
 // handle_inc_dec: INC s, INC ss, DEC s, DEC ss — increment or decrement, "DEC (IY-1)"
 std::int16_t handle_inc_dec() {
     skip_blanks();
-    const std::uint8_t base = state.base_opcode;
+    const std::uint8_t base = state.opcodes.base;
     char* operand = state.source_cursor;
     // A pair by its first two letters; H or (HL) alone is an 8-bit operand.
     const RegisterPair operand_pair = register_pair(operand);
@@ -115,7 +115,7 @@ std::int16_t handle_inc_dec() {
         report_error(ERROR_MISSING_OPERAND);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(state.second_opcode + pair_field(pair)));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
     return 0;
 }
 

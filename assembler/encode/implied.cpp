@@ -22,14 +22,14 @@ std::int16_t check_no_operands() {
 
 // handle_implied: the one-byte instructions without operands, "HALT"
 std::int16_t handle_implied() {
-    emit_byte(state.base_opcode);
+    emit_byte(state.opcodes.base);
     return check_no_operands();
 }
 
 // handle_ed_implied: the ED-prefixed instructions without operands, "LDIR"
 std::int16_t handle_ed_implied() {
     emit_byte(PREFIX_ED);
-    emit_byte(state.base_opcode);
+    emit_byte(state.opcodes.base);
     return check_no_operands();
 }
 

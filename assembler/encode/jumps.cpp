@@ -22,10 +22,10 @@ std::int16_t absolute_transfer() {
     skip_blanks();
     const std::uint8_t condition = parse_condition();
     if (condition == NO_CONDITION) {
-        emit_byte(state.base_opcode);
+        emit_byte(state.opcodes.base);
     } else {
         if (reach_second_operand() != 0) return -1;
-        emit_byte(static_cast<std::uint8_t>(state.second_opcode + condition));
+        emit_byte(static_cast<std::uint8_t>(state.opcodes.second + condition));
     }
     std::uint16_t address = 0;
     if (evaluate_operand(address) != 0) return -1;
@@ -87,7 +87,7 @@ std::int16_t handle_call() { return absolute_transfer(); }
 std::int16_t handle_ret() {
     skip_blanks();
     if (is_end_char(*state.source_cursor)) {
-        emit_byte(state.base_opcode);
+        emit_byte(state.opcodes.base);
         return 0;
     }
     const std::uint8_t condition = parse_condition();
@@ -95,7 +95,7 @@ std::int16_t handle_ret() {
         report_error(ERROR_BAD_CONDITION);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(state.second_opcode + condition));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + condition));
     return 0;
 }
 
@@ -109,7 +109,7 @@ std::int16_t handle_jr() {
     if (conditional && reach_second_operand() != 0) return -1;
     std::int16_t offset = 0;
     if (relative_offset(offset) != 0) return -1;
-    emit_byte(conditional ? static_cast<std::uint8_t>(state.second_opcode + condition) : state.base_opcode);
+    emit_byte(conditional ? static_cast<std::uint8_t>(state.opcodes.second + condition) : state.opcodes.base);
     emit_byte(static_cast<std::uint8_t>(offset));
     // "JR PO,LOOP" ends up here.
     if (!conditional && skip_to_next_operand() == 0) {
@@ -124,7 +124,7 @@ std::int16_t handle_djnz() {
     skip_blanks();
     std::int16_t offset = 0;
     if (relative_offset(offset) != 0) return -1;
-    emit_byte(state.base_opcode);
+    emit_byte(state.opcodes.base);
     emit_byte(static_cast<std::uint8_t>(offset));
     return 0;
 }
@@ -143,7 +143,7 @@ std::int16_t handle_rst() {
         report_error(ERROR_BAD_OPERAND);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(state.base_opcode + address));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.base + address));
     return 0;
 }
 

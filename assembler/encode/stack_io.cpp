@@ -45,7 +45,7 @@ std::int16_t handle_push_pop() {
     }
     if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(p));
     const std::uint8_t field = pair_field(pair);
-    emit_byte(static_cast<std::uint8_t>(state.base_opcode + field));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.base + field));
     // One register pair per instruction, and nothing glued to it (AF').
     if (!is_end_char(p[2])) {
         state.source_cursor = p + 2;

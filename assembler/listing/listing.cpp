@@ -175,12 +175,6 @@ void write_listing_line(std::uint16_t line_number, char kind) {
     listing.put('\n');
 }
 
-void finish_line(char kind) {
-    skip_to_next_line();
-    if (state.pass_number == 2) write_listing_line(state.line_number, kind);
-    ++state.line_number;
-}
-
 bool close_listing() {
     if (state.listing_file.close()) return true;
     platform::console_system_error(TEXT_LISTING_OPEN_FAILED.view(), state.listing_file.error());

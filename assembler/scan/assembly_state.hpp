@@ -46,6 +46,13 @@ struct RunEnd {
     int status;
 };
 
+// The opcodes of a statement word's row: the base opcode, and that of the
+// other form (a jump's conditional form, the 16-bit form of the arithmetic).
+struct StatementOpcodes {
+    std::uint8_t base = 0;
+    std::uint8_t second = 0;
+};
+
 // One entry of the code block table: what one ORG of pass 2 opened.
 struct CodeBlock {
     std::uint16_t start = 0;
@@ -142,11 +149,7 @@ struct AssemblyState {
 
     // Line decoding.
     std::uint8_t current_mnemonic = 0;  // the row of the statement word
-    // The opcodes of that row, which the handlers encode from: the base
-    // opcode, and that of the other form (a jump's conditional form, the
-    // 16-bit form of the arithmetic).
-    std::uint8_t base_opcode = 0;
-    std::uint8_t second_opcode = 0;
+    StatementOpcodes opcodes;           // of that row, which the handlers encode from
     SymbolRecord* current_symbol = nullptr;
     // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
     std::uint8_t label_defined = 0;

@@ -75,10 +75,6 @@ char* read_name_key(char* text, int bucket, SymbolKey& key) {
     return text + length;
 }
 
-bool same_name(const SymbolRecord& record, const SymbolKey& key) {
-    return record.bucket == key.bucket && std::memcmp(record.name_tail, key.tail, NAME_TAIL_SIZE) == 0;
-}
-
 // The first index has room for 512 names before it grows.
 constexpr std::size_t INDEX_FIRST_SLOTS = 1024;
 
@@ -91,26 +87,7 @@ void SymbolTable::reset() {
     index_.assign(INDEX_FIRST_SLOTS, 0);
 }
 
-// An index slot holds the name's hash in its high half and the record's
-// number plus one in its low half (0: empty), so that a probe reads a record
-// only when the hashes agree.
-SymbolRecord& SymbolTable::record_of(std::uint64_t slot) { return store_[static_cast<std::uint32_t>(slot) - 1]; }
-
-// The index slot that holds the name, or the empty slot where it belongs.
-// Two names may share a hash: the probe goes on past a slot whose record
-// has another name.
-std::uint64_t* SymbolTable::find_slot(const SymbolKey& key) {
-    const std::size_t mask = index_.size() - 1;
-    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = index_[i];
-        if (slot == 0 || (static_cast<std::uint32_t>(slot >> 32) == key.hash && same_name(record_of(slot), key)))
-            return &index_[i];
-    }
-}
-
-// Keeps the index at most half full, so that probes stay short.
-void SymbolTable::grow_index_if_needed() {
-    if (store_.size() * 2 <= index_.size()) return;
+void SymbolTable::grow_index() {
     std::vector<std::uint64_t> larger(index_.size() * 2, 0);
     const std::size_t mask = larger.size() - 1;
     for (std::uint64_t slot : index_) {
@@ -120,25 +97,6 @@ void SymbolTable::grow_index_if_needed() {
         larger[i] = slot;
     }
     index_.swap(larger);
-}
-
-SymbolRecord& SymbolTable::find_or_add(const SymbolKey& key, bool& added) {
-    std::uint64_t* slot = find_slot(key);
-    added = *slot == 0;
-    if (!added) return record_of(*slot);
-    SymbolRecord& record = store_.emplace_back();
-    record = SymbolRecord{};
-    record.bucket = static_cast<std::uint16_t>(key.bucket);
-    std::memcpy(record.name_tail, key.tail, NAME_TAIL_SIZE);
-    SymbolRecord*& last = bucket_tails_[static_cast<std::size_t>(key.bucket)];
-    if (last == nullptr)
-        buckets_[static_cast<std::size_t>(key.bucket)] = &record;
-    else
-        last->next = &record;
-    last = &record;
-    *slot = static_cast<std::uint64_t>(key.hash) << 32 | static_cast<std::uint32_t>(store_.size());
-    grow_index_if_needed();
-    return record;
 }
 
 void skip_label() {

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -88,8 +89,28 @@ public:
     // Empties the table, as at the start of a run.
     void reset();
     // The record of the name, or a new undefined record at the end of its
-    // bucket's chain (added is set then). The address of a record never changes.
-    SymbolRecord& find_or_add(const SymbolKey& key, bool& added);
+    // bucket's chain (added is set then). The address of a record never
+    // changes. (Defined here, with the probe, and always inlined, so that
+    // the lookup of every name compiles into one piece.)
+    [[gnu::always_inline]] SymbolRecord& find_or_add(const SymbolKey& key, bool& added) {
+        std::uint64_t* slot = find_slot(key);
+        added = *slot == 0;
+        if (!added) return record_of(*slot);
+        SymbolRecord& record = store_.emplace_back();
+        record = SymbolRecord{};
+        record.bucket = static_cast<std::uint16_t>(key.bucket);
+        std::memcpy(record.name_tail, key.tail, NAME_TAIL_SIZE);
+        SymbolRecord*& last = bucket_tails_[static_cast<std::size_t>(key.bucket)];
+        if (last == nullptr)
+            buckets_[static_cast<std::size_t>(key.bucket)] = &record;
+        else
+            last->next = &record;
+        last = &record;
+        *slot = static_cast<std::uint64_t>(key.hash) << 32 | static_cast<std::uint32_t>(store_.size());
+        // The index stays at most half full, so that probes stay short.
+        if (store_.size() * 2 > index_.size()) grow_index();
+        return record;
+    }
     // The records of one bucket, in order of first appearance.
     SymbolRecord* chain(int bucket) const { return buckets_[static_cast<std::size_t>(bucket)]; }
     // Calls visit(bucket, record) for every record in table order: rows by
@@ -104,9 +125,29 @@ public:
     std::size_t index_slots() const { return index_.size(); }
 
 private:
-    SymbolRecord& record_of(std::uint64_t slot);
-    std::uint64_t* find_slot(const SymbolKey& key);
-    void grow_index_if_needed();
+    // An index slot holds the name's hash in its high half and the record's
+    // number plus one in its low half (0: empty), so that a probe reads a
+    // record only when the hashes agree.
+    SymbolRecord& record_of(std::uint64_t slot) { return store_[static_cast<std::uint32_t>(slot) - 1]; }
+
+    // The index slot that holds the name, or the empty slot where it
+    // belongs. Two names may share a hash: the probe goes on past a slot
+    // whose record has another name.
+    std::uint64_t* find_slot(const SymbolKey& key) {
+        const std::size_t mask = index_.size() - 1;
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = index_[i];
+            if (slot == 0) return &index_[i];
+            if (static_cast<std::uint32_t>(slot >> 32) == key.hash) {
+                const SymbolRecord& record = record_of(slot);
+                if (record.bucket == key.bucket && std::memcmp(record.name_tail, key.tail, NAME_TAIL_SIZE) == 0)
+                    return &index_[i];
+            }
+        }
+    }
+
+    // An index twice the size, the slots placed anew.
+    void grow_index();
 
     std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets_{};
     std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails_{};
