@@ -26,6 +26,18 @@ std::int16_t check_end_after_pair(char* pair) {
     return -1;
 }
 
+// The last byte of a 16-bit form, the row's second opcode with the field of
+// the source pair read at source (PAIR_NONE: the operand error), and the end
+// of the operand after the pair.
+std::int16_t pair_form(RegisterPair pair, char* source) {
+    if (pair == PAIR_NONE) {
+        report_operand_error();
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
+    return check_end_after_pair(source);
+}
+
 // ADD A,s / ADC A,s / SBC A,s with the cursor on the A: the second operand
 // goes through the 8-bit encoder with the row's base.
 std::int16_t accumulator_form(std::uint8_t base) {
@@ -69,20 +81,14 @@ std::int16_t handle_add() {
     const std::uint8_t source_prefix = index_prefix(source_pair);
     RegisterPair pair = source_prefix != NO_PREFIX ? PAIR_HL : plain_pair(source_pair);
     if (pair == PAIR_HL && source_prefix != prefix) pair = PAIR_NONE;
-    if (pair == PAIR_NONE) {
-        report_operand_error();
-        return -1;
-    }
-    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
-    return check_end_after_pair(source);
+    return pair_form(pair, source);
 }
 
 // handle_adc_sbc: ADC A,s, ADC HL,ss, SBC A,s, SBC HL,ss — with carry, "SBC HL,DE"
 std::int16_t handle_adc_sbc() {
     skip_blanks();
-    const std::uint8_t base = state.opcodes.base;
     char* destination = state.source_cursor;
-    if (to_upper(destination[0]) == 'A') return accumulator_form(base);
+    if (to_upper(destination[0]) == 'A') return accumulator_form(state.opcodes.base);
     if (plain_pair(destination) != PAIR_HL) {
         report_operand_error();
         return -1;
@@ -90,13 +96,7 @@ std::int16_t handle_adc_sbc() {
     if (reach_second_operand() != 0) return -1;
     emit_byte(PREFIX_ED);
     char* source = state.source_cursor;
-    const RegisterPair pair = plain_pair(source);
-    if (pair == PAIR_NONE) {
-        report_operand_error();
-        return -1;
-    }
-    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
-    return check_end_after_pair(source);
+    return pair_form(plain_pair(source), source);
 }
 
 // handle_inc_dec: INC s, INC ss, DEC s, DEC ss — increment or decrement, "DEC (IY-1)"

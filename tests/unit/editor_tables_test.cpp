@@ -29,14 +29,20 @@ std::set<std::string> table_words() {
     return words;
 }
 
-// The words of every alternation sep-separated in text.
-void add_words(std::set<std::string>& words, const std::string& text, const std::string& sep) {
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t end = text.find(sep, at);
-        if (end == std::string::npos) end = text.size();
-        words.insert(text.substr(at, end - at));
-        at = end + sep.size();
+// The words of every match of pattern in text: group `group` of each match
+// is a list of words with sep between them.
+std::set<std::string> words_of(const std::string& text, const std::regex& pattern, int group, const std::string& sep) {
+    std::set<std::string> words;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
+        const std::string list = (*it)[group].str();
+        for (std::size_t at = 0; at <= list.size();) {
+            std::size_t end = list.find(sep, at);
+            if (end == std::string::npos) end = list.size();
+            words.insert(list.substr(at, end - at));
+            at = end + sep.size();
+        }
     }
+    return words;
 }
 
 TEST(EditorTables, VimSyntaxNamesEveryStatementWord) {
@@ -44,10 +50,7 @@ TEST(EditorTables, VimSyntaxNamesEveryStatementWord) {
     ASSERT_FALSE(syntax.empty());
     // The command groups match the word between \zs and \ze: one word or \%(A\|B\|...\).
     const std::regex command(R"(syntax match a80(Mnemonic|Directive|Conditional|Macro) /\\s\\zs(\\%\()?([A-Z\\|]+?)(\\\))?\\ze)");
-    std::set<std::string> words;
-    for (auto it = std::sregex_iterator(syntax.begin(), syntax.end(), command); it != std::sregex_iterator(); ++it)
-        add_words(words, (*it)[3].str(), "\\|");
-    EXPECT_EQ(words, table_words());
+    EXPECT_EQ(words_of(syntax, command, 3, "\\|"), table_words());
 }
 
 TEST(EditorTables, VsCodeGrammarNamesEveryStatementWord) {
@@ -56,10 +59,7 @@ TEST(EditorTables, VsCodeGrammarNamesEveryStatementWord) {
     // Case-blind groups of two to five letters each: the statement words (the
     // conditions and the registers have one-letter members and stay out).
     const std::regex group(R"(\(\?i:\(?((?:[A-Z]{2,5}\|)*[A-Z]{2,5})\))");
-    std::set<std::string> words;
-    for (auto it = std::sregex_iterator(grammar.begin(), grammar.end(), group); it != std::sregex_iterator(); ++it)
-        add_words(words, (*it)[1].str(), "|");
-    EXPECT_EQ(words, table_words());
+    EXPECT_EQ(words_of(grammar, group, 1, "|"), table_words());
 }
 
 // The code points of a UTF-8 text with JavaScript's \uXXXX escapes.
