@@ -147,5 +147,7 @@ private:
     std::size_t used_ = 0;
     int error_ = 0;
 };
+// The buffer is no part of the object: a stream on the stack stays small.
+static_assert(sizeof(TextStream) <= 128);
 
 }  // namespace orbasm::platform
