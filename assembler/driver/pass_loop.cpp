@@ -23,7 +23,7 @@ namespace {
 // The step of pass 1's label road that defined the label line at
 // line_start, searched when pass 2 has left the road: the steps are ordered
 // by line once, and the search takes a logarithmic time.
-bool find_label_step(std::size_t& step) {
+[[gnu::noinline]] bool find_label_step(std::size_t& step) {
     auto& by_line = state.label_steps_by_line;
     if (by_line.empty()) {
         by_line.reserve(state.label_road.size());
@@ -58,7 +58,7 @@ bool label_off_road(std::uint16_t value) {
 // line's statement is EQU or MAC, which make the name a constant or a macro
 // (its address is not its value). The marker stands after the label; the
 // statement is read again by the loop.
-void report_moved_label() {
+[[gnu::noinline]] void report_moved_label() {
     char* const label_end = state.source_cursor;
     bool stays_label = true;
     const char c = skip_blanks();
