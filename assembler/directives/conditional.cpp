@@ -1,6 +1,6 @@
 #include "directives/conditional.hpp"
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -8,17 +8,13 @@
 namespace orbasm {
 namespace {
 
-// if_state values.
-constexpr std::uint8_t IF_OUTSIDE = 0;
-constexpr std::uint8_t IF_ELSE_PART = 1;
-constexpr std::uint8_t IF_IF_PART = 2;
-
 // One side of the condition, computed in both passes: a malformed expression
 // is error 12, one that uses a label not defined yet (or whose computation
 // failed) error 23. The value is what the evaluator left, 0 when undefined.
 // While the first side is evaluated the comparison sign reads as ';', so
-// that the expression ends there; the sign is back before any report, so
-// that the report shows the line as written.
+// that the expression ends there. The sign is back before the report of
+// 12 or 23, so that it shows the line as written; a report of the
+// evaluator's own on the first side (error 30, say) shows the ';'.
 std::uint16_t condition_operand(char* covered_sign) {
     if (covered_sign != nullptr) *covered_sign = ';';
     std::uint16_t value = 0;
@@ -30,7 +26,7 @@ std::uint16_t condition_operand(char* covered_sign) {
         throw;
     }
     if (covered_sign != nullptr) *covered_sign = '=';
-    if (status != EVAL_OK) report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
+    check_forced_status(status);
     return value;
 }
 

@@ -7,11 +7,11 @@
 #include <string_view>
 
 #include "directives/source_files.hpp"
-#include "driver/assembly_state.hpp"
 #include "listing/listing.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"

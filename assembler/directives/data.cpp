@@ -1,7 +1,7 @@
 #include "directives/data.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -26,16 +26,6 @@ std::int16_t next_data_operand() {
     return skip_to_next_operand();
 }
 
-// The count of DEFS or DEFR, computed in both passes since it decides the
-// size of the line.
-std::int16_t data_count(std::uint16_t& count) {
-    skip_blanks();
-    const std::int16_t status = evaluate_forced(count);
-    if (status == EVAL_OK) return 0;
-    report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
-    return -1;
-}
-
 }  // namespace
 
 void seed_random(std::uint32_t seed) { state.random_state = seed; }
@@ -57,10 +47,7 @@ std::int16_t handle_defb() {
             byte = static_cast<std::uint8_t>(draw_random() & 0xFF);
         } else {
             std::uint16_t value = 0;
-            if (evaluate_expression(value) == EVAL_BAD) {
-                report_error(ERROR_BAD_EXPRESSION);
-                return -1;
-            }
+            if (evaluate_operand(value) != 0) return -1;
             // Read as signed, so -128..-1 are bytes too (and 65535 is -1).
             const auto signed_value = static_cast<std::int16_t>(value);
             if (signed_value < -128 || signed_value > 255) {
@@ -80,12 +67,10 @@ std::int16_t handle_defw() {
     for (;;) {
         if (is_end_char(*state.source_cursor)) return 0;
         std::uint16_t value = 0;
-        if (*state.source_cursor == '?') {
+        if (*state.source_cursor == '?')
             value = draw_random();
-        } else if (evaluate_expression(value) == EVAL_BAD) {
-            report_error(ERROR_BAD_EXPRESSION);
+        else if (evaluate_operand(value) != 0)
             return -1;
-        }
         emit_word(value);
         next_data_operand();
     }
@@ -114,7 +99,7 @@ std::int16_t handle_defm() {
 // handle_defs: DEFS n[,fill] — n equal bytes (0 unless a fill is given), "DEFS 256,#FF"
 std::int16_t handle_defs() {
     std::uint16_t count = 0;
-    if (data_count(count) != 0) return -1;
+    if (evaluate_forced_operand(count) != 0) return -1;
     std::uint16_t fill = 0;
     if (skip_to_next_operand() == 0) {
         // Computed in pass 2 only: it does not change the size of the line.
@@ -131,7 +116,7 @@ std::int16_t handle_defs() {
 // handle_defr: DEFR n — n bytes that look like Z80 code, "DEFR 200"
 std::int16_t handle_defr() {
     std::uint16_t count = 0;
-    if (data_count(count) != 0) return -1;
+    if (evaluate_forced_operand(count) != 0) return -1;
     // Seeded from its own address, DEFR gives the same bytes whatever drew
     // from the generator before it.
     seed_random(state.location_counter);

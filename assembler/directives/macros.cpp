@@ -1,10 +1,9 @@
 #include "directives/macros.hpp"
 
 #include "directives/control_lines.hpp"
-#include "driver/assembly_state.hpp"
-#include "driver/pass_loop.hpp"
-#include "encode/mnemonic_table.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "listing/listing.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -118,7 +117,7 @@ std::int16_t expand_macro_call() {
     std::uint16_t macro_number = 0;
     // An unknown name is left to the caller's error 19; a label (17) or a word
     // that does not begin with a letter (38) has been reported by the lookup.
-    if (lookup_symbol(0, macro_number, SYMBOL_MACRO) != LOOKUP_OK) return -1;
+    if (lookup_symbol(LOOKUP_REFER, macro_number, SYMBOL_MACRO) != LOOKUP_OK) return -1;
     if (macro_number >= MAX_MACROS || state.macros.macro_bodies[macro_number] == nullptr) return -1;
     if (state.macros.in_macro) fatal_error(ERROR_NESTED_MACRO);
 
@@ -131,10 +130,7 @@ std::int16_t expand_macro_call() {
             return -1;
         }
         std::uint16_t value = 0;
-        if (evaluate_expression(value) == EVAL_BAD) {
-            report_error(ERROR_BAD_EXPRESSION);
-            return -1;
-        }
+        if (evaluate_operand(value) != 0) return -1;
         state.macros.macro_params[static_cast<std::size_t>(given)] = value;
         state.macros.macro_param_set[static_cast<std::size_t>(given)] = 1;
         ++given;

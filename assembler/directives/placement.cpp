@@ -1,27 +1,13 @@
 #include "directives/placement.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
-namespace {
-
-// The operand of ORG or DISP, computed in both passes: a malformed operand
-// is error 12, one that uses a label not defined yet (or whose computation
-// failed) error 23.
-std::int16_t placement_operand(std::uint16_t& value) {
-    skip_blanks();
-    const std::int16_t status = evaluate_forced(value);
-    if (status == EVAL_OK) return 0;
-    report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
-    return -1;
-}
-
-}  // namespace
 
 // handle_org: ORG nn — a new assembly address and, in pass 2, a new code block, "ORG #8000"
 std::int16_t handle_org() {
@@ -32,7 +18,7 @@ std::int16_t handle_org() {
         open.length = block_length_to_counter(open.start);
     }
     std::uint16_t value = 0;
-    if (placement_operand(value) != 0) return -1;
+    if (evaluate_forced_operand(value) != 0) return -1;
     // The code block table is full: a 65th block has nowhere to go.
     if (second_pass && state.block_count + 1 >= MAX_CODE_BLOCKS) fatal_error(ERROR_OUT_OF_MEMORY);
 
@@ -52,7 +38,7 @@ std::int16_t handle_org() {
 // handle_disp: DISP nn — the following code runs at nn, though it is stored here, "DISP #6000"
 std::int16_t handle_disp() {
     std::uint16_t value = 0;
-    if (placement_operand(value) != 0) return -1;
+    if (evaluate_forced_operand(value) != 0) return -1;
     state.disp_offset = static_cast<std::uint16_t>(value - state.line_address);
     return 0;
 }

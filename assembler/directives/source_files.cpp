@@ -4,11 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "driver/assembly_state.hpp"
-#include "driver/pass_loop.hpp"
 #include "listing/listing.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
@@ -56,27 +55,27 @@ bool read_text(const std::string& path, std::uint8_t n) {
         platform::console_system_error(TEXT_SOURCE_OPEN_FAILED.view(), file.error());
         return false;
     }
-    const std::size_t size = static_cast<std::size_t>(length) + 3 + SOURCE_TEXT_PADDING;
-    std::unique_ptr<char[]> text(new (std::nothrow) char[size]);
-    if (!text) {
+    SourceText loaded;
+    if (!loaded.reserve(static_cast<std::size_t>(length))) {
         platform::console_text(TEXT_NO_SOURCE_MEMORY.view());
+        const std::size_t size = SourceText::bytes_for(static_cast<std::size_t>(length));
         platform::console_format(TEXT_MEMORY_NEEDED.c_str(), static_cast<unsigned long>((size + 1023) / 1024));
         return false;
     }
-    const std::size_t got = file.read(text.get(), static_cast<std::size_t>(length));
-    std::memset(text.get() + got, 0, size - got);
+    char* const text = loaded.data();
+    const std::size_t got = file.read(text, static_cast<std::size_t>(length));
     // A zero byte ends the text for the assembler: what follows it is not
     // read, so the text is cut there.
-    const char* nul = static_cast<const char*>(std::memchr(text.get(), '\0', got));
-    const std::size_t kept = nul == nullptr ? got : static_cast<std::size_t>(nul - text.get());
+    const char* nul = static_cast<const char*>(std::memchr(text, '\0', got));
+    const std::size_t kept = nul == nullptr ? got : static_cast<std::size_t>(nul - text);
     // Lines end with CR; a file saved with Unix line ends has LF alone, which
     // is read as a line end too. CR and CR LF stay exactly as they are.
     // (A CR made here from an LF does not count as a CR before the next LF.)
     char* converted = nullptr;
-    if (has_lone_line_feed(text.get(), kept))
-        for (char* lf = static_cast<char*>(std::memchr(text.get(), '\n', kept)); lf != nullptr;
-             lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text.get() + kept - lf - 1)))) {
-            if (lf == text.get() || lf[-1] != '\r' || lf - 1 == converted) {
+    if (has_lone_line_feed(text, kept))
+        for (char* lf = static_cast<char*>(std::memchr(text, '\n', kept)); lf != nullptr;
+             lf = static_cast<char*>(std::memchr(lf + 1, '\n', static_cast<std::size_t>(text + kept - lf - 1)))) {
+            if (lf == text || lf[-1] != '\r' || lf - 1 == converted) {
                 *lf = '\r';
                 converted = lf;
             }
@@ -85,15 +84,8 @@ bool read_text(const std::string& path, std::uint8_t n) {
     // inside a line first ends that line, so that no scanner runs past it.
     // (Every LF left after the conversion follows a CR.)
     const bool at_line_start = kept == 0 || text[kept - 1] == '\r' || text[kept - 1] == '\n';
-    std::size_t end = kept;
-    if (nul == nullptr || !at_line_start) {
-        text[end++] = '\r';
-        text[end++] = '\n';
-    }
-    text[end] = '\0';
-    state.sources.source_texts[n] = text.get();
-    state.sources.source_sizes[n] = end + 1;
-    state.sources.source_storage[n] = std::move(text);
+    loaded.finish(kept, nul == nullptr || !at_line_start);
+    state.sources.texts[n] = std::move(loaded);
     if (got == 0) platform::console_text(TEXT_EMPTY_FILE.view());
     return true;
 }
@@ -155,7 +147,7 @@ void include_source_file() {
         // the including file.
         if (load_source_file(name, n) != 0) fatal_error(ERROR_FILE_OPEN);
         state.sources.include_names[n] = written;
-    } else if (state.sources.source_texts[n] == nullptr || state.sources.include_names[n] != written) {
+    } else if (state.sources.texts[n].empty() || state.sources.include_names[n] != written) {
         // Pass 2 has taken a line that pass 1 did not take (a condition or a
         // macro argument that differs between the passes): pass 1 loaded no
         // text for this number, or another file's. Nothing is opened in pass
@@ -172,7 +164,7 @@ void include_source_file() {
     state.sources.resume_cursor[n] = state.source_cursor;
     state.file_index = n;
     state.line_number = 1;
-    state.source_cursor = state.sources.source_texts[n];
+    state.source_cursor = state.sources.texts[n].begin();
 }
 
 bool leave_included_file() {

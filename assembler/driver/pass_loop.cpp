@@ -5,42 +5,18 @@
 
 #include "directives/control_lines.hpp"
 #include "directives/macros.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "directives/placement.hpp"
 #include "directives/source_files.hpp"
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
 #include "listing/listing.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
-
-namespace {
-
-constexpr auto make_line_class_table() {
-    std::array<LineClass, 60> table{};
-    for (auto& entry : table) entry = LABEL_LINE;
-    table[0x00] = END_OF_TEXT;
-    table[0x09] = INDENTED_LINE;
-    table[0x20] = INDENTED_LINE;
-    table[0x0D] = EMPTY_LINE;
-    table[0x2A] = CONTROL_LINE;
-    table[0x3B] = COMMENT_LINE;
-    return table;
-}
-
-}  // namespace
-
-const std::array<LineClass, 60> LineClassTable = make_line_class_table();
-
-void finish_line(char kind) {
-    skip_to_next_line();
-    if (state.pass_number == 2) write_listing_line(state.line_number, kind);
-    ++state.line_number;
-}
 
 namespace {
 
@@ -111,7 +87,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
     // Room for a label every 64 bytes of the root text, so that the road
     // seldom grows by copying; capacity that is never written takes no
     // memory.
-    if (pass == 1) state.label_road.reserve(state.sources.source_sizes[0] / 64);
+    if (pass == 1) state.label_road.reserve(state.sources.texts[0].size() / 64);
 
     for (;;) {
         // Start of a line.
@@ -136,7 +112,7 @@ std::uint32_t run_pass(std::uint8_t pass) {
                 if (pass == 1 && state.conditional.condition_on) {
                     std::uint16_t value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
                     SymbolKind kind = state.line_number == state.output.global_pending_line ? SYMBOL_GLOBAL : SYMBOL_LABEL;
-                    if (lookup_symbol(1, value, kind) == LOOKUP_OK) {
+                    if (lookup_symbol(LOOKUP_DEFINE, value, kind) == LOOKUP_OK) {
                         state.label_defined = 1;
                         record_label_step(value);
                     } else {

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "directives/source_files.hpp"
-#include "driver/assembly_state.hpp"
 #include "driver/pass_loop.hpp"
 #include "listing/listing.hpp"
 #include "listing/symbol_reports.hpp"
@@ -19,6 +18,7 @@
 #include "output/tap_output.hpp"
 #include "platform/console.hpp"
 #include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -72,14 +72,31 @@ void write_end_of_run_reports() {
     }
 }
 
-// The object writer of each output format, indexed by the format.
-constexpr bool (*const ObjectWriters[])() = {
-    write_binary,       // FORMAT_BINARY
-    write_hobeta,       // FORMAT_HOBETA
-    write_tap,          // FORMAT_TAP
-    write_page_blocks,  // FORMAT_BLOCKS
+// Every output after a clean run: the object file of each format (the rows
+// are indexed by the format), then the snapshot and the global label file;
+// each with its writer, the extension of its file and the message that
+// reports a file it could not write.
+struct OutputRow {
+    bool (*write)(const OutputTarget&);
+    const char* extension;
+    std::string_view failure;
 };
-static_assert(std::size(ObjectWriters) == FORMAT_BLOCKS + 1);
+constexpr std::uint8_t OUTPUT_SNAPSHOT = FORMAT_BLOCKS + 1;
+constexpr std::uint8_t OUTPUT_GLOBAL_LABELS = FORMAT_BLOCKS + 2;
+constexpr OutputRow OutputTable[] = {
+    {write_binary, ".bin", TEXT_OBJECT_SAVE_FAILED.view()},                // FORMAT_BINARY
+    {write_hobeta, ".$c", TEXT_OBJECT_SAVE_FAILED.view()},                 // FORMAT_HOBETA
+    {write_tap, ".tap", TEXT_OBJECT_SAVE_FAILED.view()},                   // FORMAT_TAP
+    {write_page_blocks, PAGE_BLOCK_EXTENSION, TEXT_OBJECT_SAVE_FAILED.view()},  // FORMAT_BLOCKS: .B00 to .B63
+    {write_snapshot, ".z80", TEXT_SNAPSHOT_CREATE_FAILED.view()},          // OUTPUT_SNAPSHOT
+    {write_global_labels, ".sym", TEXT_GLOBALS_OPEN_FAILED.view()},        // OUTPUT_GLOBAL_LABELS
+};
+static_assert(std::size(OutputTable) == OUTPUT_GLOBAL_LABELS + 1);
+
+bool write_output(std::uint8_t row, const std::string& base_name) {
+    const OutputRow& output = OutputTable[row];
+    return output.write(OutputTarget{base_name, output.extension, output.failure});
+}
 
 // The outputs of a clean run, in order; the first failure ends the run and
 // nothing after it is written.
@@ -87,18 +104,11 @@ bool write_outputs(const std::string& base_name) {
     // A plain binary is left out when a snapshot was asked for without any
     // other format; every other format is written beside the snapshot.
     if (state.output.output_format != FORMAT_BINARY || !state.output.snapshot_requested) {
-        state.path_buffer = base_name;
         platform::console_text(TEXT_OBJECT_FORMAT.view());
-        if (!ObjectWriters[state.output.output_format]()) return false;
+        if (!write_output(state.output.output_format, base_name)) return false;
     }
-    if (state.output.snapshot_requested) {
-        state.path_buffer = base_name;
-        if (!write_snapshot()) return false;
-    }
-    if (state.output.global_mode != GLOBALS_NONE) {
-        state.path_buffer = base_name;
-        if (!write_global_labels()) return false;
-    }
+    if (state.output.snapshot_requested && !write_output(OUTPUT_SNAPSHOT, base_name)) return false;
+    if (state.output.global_mode != GLOBALS_NONE && !write_output(OUTPUT_GLOBAL_LABELS, base_name)) return false;
     return true;
 }
 
@@ -154,6 +164,8 @@ int run_orbasm(int argc, char** argv) {
     try {
         status = run(argc, argv);
     } catch (const RunEnd& end) {
+        // A fatal error: the listing is kept as far as it got.
+        close_listing();
         status = end.status;
     } catch (const std::bad_alloc&) {
         platform::console_text(TEXT_NO_OBJECT_MEMORY.view());

@@ -1,23 +1,16 @@
 #include "encode/arithmetic.hpp"
 
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
 #include "encode/operand_forms.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 
 namespace orbasm {
 namespace {
 
-inline constexpr std::uint8_t BASE_ADD = 0x80;
-inline constexpr std::uint8_t BASE_ADC = 0x88;
-inline constexpr std::uint8_t BASE_INC = 0x04;
-inline constexpr std::uint8_t OPCODE_ADD_HL = 0x09;   // + pair field
-inline constexpr std::uint8_t OPCODE_ADC_HL = 0x4A;   // after ED, + pair field
-inline constexpr std::uint8_t OPCODE_SBC_HL = 0x42;   // after ED, + pair field
-inline constexpr std::uint8_t OPCODE_INC_PAIR = 0x03;  // + pair field
-inline constexpr std::uint8_t OPCODE_DEC_PAIR = 0x0B;  // + pair field
+// The row of each word gives the opcodes: the base opcode of the 8-bit form
+// and the second opcode of the 16-bit form (plus the pair field).
 
 // BC, DE, HL or SP: the pairs of the 16-bit arithmetic besides IX and IY.
 RegisterPair plain_pair(RegisterPair pair) {
@@ -31,6 +24,18 @@ std::int16_t check_end_after_pair(char* pair) {
     state.source_cursor = pair + 2;
     report_error(ERROR_BAD_OPERAND);
     return -1;
+}
+
+// The last byte of a 16-bit form, the row's second opcode with the field of
+// the source pair read at source (PAIR_NONE: the operand error), and the end
+// of the operand after the pair.
+std::int16_t pair_form(RegisterPair pair, char* source) {
+    if (pair == PAIR_NONE) {
+        report_operand_error();
+        return -1;
+    }
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
+    return check_end_after_pair(source);
 }
 
 // ADD A,s / ADC A,s / SBC A,s with the cursor on the A: the second operand
@@ -51,14 +56,14 @@ std::int16_t accumulator_form(std::uint8_t base) {
 // handle_alu: SUB s, AND s, XOR s, OR s, CP s — 8-bit operation with A, "AND (IX+3)"
 std::int16_t handle_alu() {
     skip_blanks();
-    return encode_r8_operand(current_base_opcode());
+    return encode_r8_operand(state.opcodes.base);
 }
 
 // handle_add: ADD A,s, ADD HL,ss, ADD IX,ss, ADD IY,ss — addition, "ADD IX,DE"
 std::int16_t handle_add() {
     skip_blanks();
     char* destination = state.source_cursor;
-    if (to_upper(destination[0]) == 'A') return accumulator_form(BASE_ADD);
+    if (to_upper(destination[0]) == 'A') return accumulator_form(state.opcodes.base);
     // HL, or IX / IY written in its place behind their prefix; what follows
     // the two letters before the comma is not examined.
     const RegisterPair destination_pair = register_pair(destination);
@@ -76,20 +81,14 @@ std::int16_t handle_add() {
     const std::uint8_t source_prefix = index_prefix(source_pair);
     RegisterPair pair = source_prefix != NO_PREFIX ? PAIR_HL : plain_pair(source_pair);
     if (pair == PAIR_HL && source_prefix != prefix) pair = PAIR_NONE;
-    if (pair == PAIR_NONE) {
-        report_operand_error();
-        return -1;
-    }
-    emit_byte(static_cast<std::uint8_t>(OPCODE_ADD_HL + pair_field(pair)));
-    return check_end_after_pair(source);
+    return pair_form(pair, source);
 }
 
 // handle_adc_sbc: ADC A,s, ADC HL,ss, SBC A,s, SBC HL,ss — with carry, "SBC HL,DE"
 std::int16_t handle_adc_sbc() {
     skip_blanks();
-    const std::uint8_t base = current_base_opcode();
     char* destination = state.source_cursor;
-    if (to_upper(destination[0]) == 'A') return accumulator_form(base);
+    if (to_upper(destination[0]) == 'A') return accumulator_form(state.opcodes.base);
     if (plain_pair(destination) != PAIR_HL) {
         report_operand_error();
         return -1;
@@ -97,19 +96,13 @@ std::int16_t handle_adc_sbc() {
     if (reach_second_operand() != 0) return -1;
     emit_byte(PREFIX_ED);
     char* source = state.source_cursor;
-    const RegisterPair pair = plain_pair(source);
-    if (pair == PAIR_NONE) {
-        report_operand_error();
-        return -1;
-    }
-    emit_byte(static_cast<std::uint8_t>((base == BASE_ADC ? OPCODE_ADC_HL : OPCODE_SBC_HL) + pair_field(pair)));
-    return check_end_after_pair(source);
+    return pair_form(plain_pair(source), source);
 }
 
 // handle_inc_dec: INC s, INC ss, DEC s, DEC ss — increment or decrement, "DEC (IY-1)"
 std::int16_t handle_inc_dec() {
     skip_blanks();
-    const std::uint8_t base = current_base_opcode();
+    const std::uint8_t base = state.opcodes.base;
     char* operand = state.source_cursor;
     // A pair by its first two letters; H or (HL) alone is an 8-bit operand.
     const RegisterPair operand_pair = register_pair(operand);
@@ -122,7 +115,7 @@ std::int16_t handle_inc_dec() {
         report_error(ERROR_MISSING_OPERAND);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>((base == BASE_INC ? OPCODE_INC_PAIR : OPCODE_DEC_PAIR) + pair_field(pair)));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
     return 0;
 }
 

@@ -1,9 +1,8 @@
 #include "encode/bit_shift.hpp"
 
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
 #include "encode/operand_forms.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 
@@ -24,7 +23,7 @@ std::int16_t encode_cb_operand(std::uint8_t op) {
 // handle_shift: RLC, RRC, RL, RR, SLA, SRA, SLI, SRL m — rotate or shift, "SLA (IX+3)"
 std::int16_t handle_shift() {
     skip_blanks();
-    return encode_cb_operand(current_base_opcode());
+    return encode_cb_operand(state.opcodes.base);
 }
 
 // handle_bit: BIT b,m, RES b,m, SET b,m — test, reset or set bit b, "SET 7,(HL)"
@@ -43,7 +42,7 @@ std::int16_t handle_bit() {
         return -1;
     }
     if (reach_second_operand() != 0) return -1;
-    return encode_cb_operand(static_cast<std::uint8_t>(current_base_opcode() + 8 * (digit - '0')));
+    return encode_cb_operand(static_cast<std::uint8_t>(state.opcodes.base + 8 * (digit - '0')));
 }
 
 }  // namespace orbasm

@@ -1,8 +1,8 @@
 #include "encode/jumps.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "encode/operand_forms.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -10,36 +10,25 @@
 namespace orbasm {
 namespace {
 
-inline constexpr std::uint8_t OPCODE_JP = 0xC3;
-inline constexpr std::uint8_t OPCODE_JP_CC = 0xC2;  // + condition field
-inline constexpr std::uint8_t OPCODE_CALL = 0xCD;
-inline constexpr std::uint8_t OPCODE_CALL_CC = 0xC4;  // + condition field
-inline constexpr std::uint8_t OPCODE_RET = 0xC9;
-inline constexpr std::uint8_t OPCODE_RET_CC = 0xC0;  // + condition field
+// The row of each word gives the opcodes: the base opcode of the plain form
+// and the second opcode of the conditional form (plus the condition field);
+// RST adds the restart address to its base.
 inline constexpr std::uint8_t OPCODE_JP_INDIRECT = 0xE9;
-inline constexpr std::uint8_t OPCODE_JR = 0x18;
-inline constexpr std::uint8_t OPCODE_JR_NZ = 0x20;
-inline constexpr std::uint8_t OPCODE_JR_Z = 0x28;
-inline constexpr std::uint8_t OPCODE_JR_NC = 0x30;
-inline constexpr std::uint8_t OPCODE_JR_C = 0x38;
-inline constexpr std::uint8_t OPCODE_DJNZ = 0x10;
-inline constexpr std::uint8_t OPCODE_RST = 0xC7;  // + restart address
+// JR takes only the first four conditions: NZ, Z, NC and C.
+inline constexpr std::uint8_t LAST_JR_CONDITION = 0x18;
 
 // JP nn, JP cc,nn, CALL nn and CALL cc,nn: the opcode, then the address.
-std::int16_t absolute_transfer(std::uint8_t opcode, std::uint8_t conditional_base) {
+std::int16_t absolute_transfer() {
     skip_blanks();
     const std::uint8_t condition = parse_condition();
     if (condition == NO_CONDITION) {
-        emit_byte(opcode);
+        emit_byte(state.opcodes.base);
     } else {
         if (reach_second_operand() != 0) return -1;
-        emit_byte(static_cast<std::uint8_t>(conditional_base + condition));
+        emit_byte(static_cast<std::uint8_t>(state.opcodes.second + condition));
     }
     std::uint16_t address = 0;
-    if (evaluate_expression(address) == EVAL_BAD) {
-        report_error(ERROR_BAD_EXPRESSION);
-        return -1;
-    }
+    if (evaluate_operand(address) != 0) return -1;
     emit_word(address);
     // A comma after a lone operand: the word before it was meant as a
     // condition but names none.
@@ -76,7 +65,7 @@ std::int16_t relative_offset(std::int16_t& offset) {
 // handle_jp: JP nn, JP cc,nn, JP (HL), JP (IX), JP (IY) — absolute jump, "JP NZ,LOOP"
 std::int16_t handle_jp() {
     skip_blanks();
-    if (*state.source_cursor != '(') return absolute_transfer(OPCODE_JP, OPCODE_JP_CC);
+    if (*state.source_cursor != '(') return absolute_transfer();
     ++state.source_cursor;
     skip_blanks();
     // Anything but HL, IX and IY is error 1, or 2 when the operand is missing.
@@ -92,13 +81,13 @@ std::int16_t handle_jp() {
 }
 
 // handle_call: CALL nn, CALL cc,nn — subroutine call, "CALL Z,PRINT"
-std::int16_t handle_call() { return absolute_transfer(OPCODE_CALL, OPCODE_CALL_CC); }
+std::int16_t handle_call() { return absolute_transfer(); }
 
 // handle_ret: RET, RET cc — return, "RET NC"
 std::int16_t handle_ret() {
     skip_blanks();
     if (is_end_char(*state.source_cursor)) {
-        emit_byte(OPCODE_RET);
+        emit_byte(state.opcodes.base);
         return 0;
     }
     const std::uint8_t condition = parse_condition();
@@ -106,37 +95,23 @@ std::int16_t handle_ret() {
         report_error(ERROR_BAD_CONDITION);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(OPCODE_RET_CC + condition));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.second + condition));
     return 0;
 }
 
 // handle_jr: JR e, JR cc,e with NZ, Z, NC, C — relative jump, "JR NZ,LOOP"
 std::int16_t handle_jr() {
     skip_blanks();
-    const char* p = state.source_cursor;
-    std::uint8_t opcode = OPCODE_JR;
-    int length = 1;
-    switch (to_upper(p[0])) {
-        case 'C': opcode = OPCODE_JR_C; break;
-        case 'Z': opcode = OPCODE_JR_Z; break;
-        case 'N':
-            length = 2;
-            if (to_upper(p[1]) == 'C')
-                opcode = OPCODE_JR_NC;
-            else if (to_upper(p[1]) == 'Z')
-                opcode = OPCODE_JR_NZ;
-            break;
-        default: break;
-    }
-    // A name character after the letters makes the word a label (CALC, NZERO).
-    if (opcode != OPCODE_JR && is_name_char(p[length])) opcode = OPCODE_JR;
-    const bool conditional = opcode != OPCODE_JR;
+    // PO, PE, P and M are no JR conditions: the word is read as the target.
+    std::uint8_t condition = parse_condition();
+    if (condition > LAST_JR_CONDITION) condition = NO_CONDITION;
+    const bool conditional = condition != NO_CONDITION;
     if (conditional && reach_second_operand() != 0) return -1;
     std::int16_t offset = 0;
     if (relative_offset(offset) != 0) return -1;
-    emit_byte(opcode);
+    emit_byte(conditional ? static_cast<std::uint8_t>(state.opcodes.second + condition) : state.opcodes.base);
     emit_byte(static_cast<std::uint8_t>(offset));
-    // PO, PE, P and M are no JR conditions: "JR PO,LOOP" ends up here.
+    // "JR PO,LOOP" ends up here.
     if (!conditional && skip_to_next_operand() == 0) {
         report_error(ERROR_BAD_CONDITION);
         return -1;
@@ -149,7 +124,7 @@ std::int16_t handle_djnz() {
     skip_blanks();
     std::int16_t offset = 0;
     if (relative_offset(offset) != 0) return -1;
-    emit_byte(OPCODE_DJNZ);
+    emit_byte(state.opcodes.base);
     emit_byte(static_cast<std::uint8_t>(offset));
     return 0;
 }
@@ -168,7 +143,7 @@ std::int16_t handle_rst() {
         report_error(ERROR_BAD_OPERAND);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(OPCODE_RST + address));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.base + address));
     return 0;
 }
 

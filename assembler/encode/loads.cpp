@@ -1,8 +1,8 @@
 #include "encode/loads.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "encode/operand_forms.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -22,10 +22,7 @@ RegisterPair pair_at_cursor() { return load_pair_at(state.source_cursor); }
 // The address or value at the cursor, emitted as a word.
 std::int16_t emit_word_operand() {
     std::uint16_t value = 0;
-    if (evaluate_expression(value) == EVAL_BAD) {
-        report_error(ERROR_BAD_EXPRESSION);
-        return -1;
-    }
+    if (evaluate_operand(value) != 0) return -1;
     emit_word(value);
     return 0;
 }
@@ -35,9 +32,8 @@ std::int16_t load_a_from_memory() {
     char* bracket = state.source_cursor;
     ++state.source_cursor;
     skip_blanks();
-    const RegisterPair pair = pair_at_cursor();
-    // Two pair letters followed by a name character begin a label (BCD, IXTAB).
-    if (pair != PAIR_NONE && pair != PAIR_SP && !is_name_char(state.source_cursor[2])) {
+    const RegisterPair pair = standalone_pair(state.source_cursor);
+    if (pair == PAIR_BC || pair == PAIR_DE || pair == PAIR_HL || pair == PAIR_IX || pair == PAIR_IY) {
         if (pair == PAIR_IX || pair == PAIR_IY) {
             state.source_cursor = bracket;
             return encode_r8_operand(0x78);  // LD A,(IX+d) / LD A,(IY+d)
@@ -48,10 +44,7 @@ std::int16_t load_a_from_memory() {
     }
     // LD A,(nn); the closing ')' is not required.
     std::uint16_t address = 0;
-    if (evaluate_expression(address) == EVAL_BAD) {
-        report_error(ERROR_BAD_EXPRESSION);
-        return -1;
-    }
+    if (evaluate_operand(address) != 0) return -1;
     emit_byte(0x3A);
     emit_word(address);
     return 0;
@@ -114,7 +107,8 @@ std::int16_t load_pair(const char* name) {
         } else {
             const RegisterPair source = pair_at_cursor();
             if (source == PAIR_HL || source == PAIR_IX || source == PAIR_IY) {
-                if (is_name_char(state.source_cursor[2])) {
+                // Not a name that begins with the pair: LD SP,HLX is no LD SP,nn.
+                if (standalone_pair(state.source_cursor) == PAIR_NONE) {
                     report_operand_error();
                     return -1;
                 }
@@ -146,9 +140,9 @@ std::int16_t load_pair(const char* name) {
 std::int16_t load_to_memory() {
     ++state.source_cursor;
     skip_blanks();
-    // Two pair letters followed by a name character begin an address (BCD).
-    RegisterPair pair = pair_at_cursor();
-    if (pair == PAIR_SP || (pair != PAIR_NONE && is_name_char(state.source_cursor[2]))) pair = PAIR_NONE;
+    // SP and AF are stored from, never through; a name is an address (BCD).
+    RegisterPair pair = standalone_pair(state.source_cursor);
+    if (pair == PAIR_SP || pair == PAIR_AF) pair = PAIR_NONE;
 
     if (pair == PAIR_BC || pair == PAIR_DE) {
         emit_byte(pair == PAIR_BC ? 0x02 : 0x12);
@@ -191,10 +185,7 @@ std::int16_t load_to_memory() {
 
     // LD (nn),s
     std::uint16_t address = 0;
-    if (evaluate_expression(address) == EVAL_BAD) {
-        report_error(ERROR_BAD_EXPRESSION);
-        return -1;
-    }
+    if (evaluate_operand(address) != 0) return -1;
     // Pass 1 has not read the expression, so the ')' can be looked for only now.
     if (state.pass_number == 2 && skip_blanks() != ')') {
         report_error(ERROR_NO_CLOSING_BRACKET);

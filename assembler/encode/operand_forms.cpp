@@ -1,7 +1,7 @@
 #include "encode/operand_forms.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -63,7 +63,7 @@ std::int16_t parse_index_displacement(std::int16_t& displacement) {
     if (is_digit(c) || c == '#' || c == '%' || c == '"') {
         if (parse_primary(value) != PRIMARY_OK) value = 0;
     } else {
-        if (lookup_symbol(0, value, SYMBOL_LABEL) != LOOKUP_OK) value = 0;
+        if (lookup_symbol(LOOKUP_REFER, value, SYMBOL_LABEL) != LOOKUP_OK) value = 0;
     }
     if (negative) value = static_cast<std::uint16_t>(0u - value);
     const std::int16_t signed_value = static_cast<std::int16_t>(value);
@@ -132,8 +132,9 @@ std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode
 }
 
 std::int16_t encode_r8_operand(std::uint8_t base) {
-    const bool inc_dec = base < 6;
-    const std::uint8_t offset = inc_dec ? 0x30 : MEMORY_CODE;
+    // INC and DEC take the register in bits 3 to 5, the others in bits 0 to 2.
+    const bool inc_dec = base < INC_DEC_BASE_END;
+    const std::uint8_t offset = inc_dec ? MEMORY_CODE << 3 : MEMORY_CODE;
     if (*state.source_cursor == '(') return encode_memory_operand(NO_PREFIX, static_cast<std::uint8_t>(base + offset));
     const std::uint8_t code = lone_register_code(state.source_cursor);
     if (code != NO_REGISTER) {
@@ -147,16 +148,13 @@ std::int16_t encode_r8_operand(std::uint8_t base) {
         return -1;
     }
     std::uint16_t value = 0;
-    if (evaluate_expression(value) == EVAL_BAD) {
-        report_error(ERROR_BAD_EXPRESSION);
-        return -1;
-    }
+    if (evaluate_operand(value) != 0) return -1;
     const std::int16_t signed_value = static_cast<std::int16_t>(value);
     if (signed_value > 255 || signed_value < -128) {
         report_error(ERROR_BYTE_EXPECTED);
         return -1;
     }
-    emit_byte(static_cast<std::uint8_t>(base ^ 0x46));
+    emit_byte(static_cast<std::uint8_t>(base ^ IMMEDIATE_FORM_BITS));
     if (state.displacement_pending) emit_byte(static_cast<std::uint8_t>(state.index_displacement));
     emit_byte(static_cast<std::uint8_t>(value));
     return 0;

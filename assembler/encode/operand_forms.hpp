@@ -67,6 +67,14 @@ inline constexpr RegisterPair register_pair(const char* p) {
     }
 }
 
+// The pair named by the two letters at p when they stand alone, else
+// PAIR_NONE: two pair letters followed by a name character begin a name
+// (BCD, HLOOP, IXTAB).
+inline constexpr RegisterPair standalone_pair(const char* p) {
+    const RegisterPair pair = register_pair(p);
+    return pair != PAIR_NONE && is_name_char(p[2]) ? PAIR_NONE : pair;
+}
+
 // The pair field in bits 4 and 5: BC 0x00, DE 0x10, HL 0x20, SP and AF 0x30;
 // IX and IY are written as HL behind their prefix.
 inline constexpr std::uint8_t pair_field(RegisterPair pair) {
@@ -115,8 +123,16 @@ inline std::uint8_t lone_register_code(const char* p) {
 // (the bytes emitted before it stay).
 std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode);
 
-// The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or (in
-// source mode, base 6 or more) an immediate byte. A base below 6 is INC/DEC.
+// The bases of INC (0x04) and DEC (0x05), and no others, lie below this.
+inline constexpr std::uint8_t INC_DEC_BASE_END = 6;
+// The opcode of an immediate operand: the base of the register form with
+// these bits flipped (ADD A,r 0x80 gives ADD A,n 0xC6; LD B,r 0x40 gives
+// LD B,n 0x06).
+inline constexpr std::uint8_t IMMEDIATE_FORM_BITS = 0x46;
+
+// The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or
+// (besides INC and DEC, whose bases lie below INC_DEC_BASE_END) an
+// immediate byte.
 std::int16_t encode_r8_operand(std::uint8_t base);
 
 }  // namespace orbasm

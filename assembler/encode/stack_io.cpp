@@ -2,10 +2,9 @@
 
 #include <iterator>
 
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
 #include "encode/operand_forms.hpp"
 #include "output/object_memory.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/expression.hpp"
@@ -46,7 +45,7 @@ std::int16_t handle_push_pop() {
     }
     if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(p));
     const std::uint8_t field = pair_field(pair);
-    emit_byte(static_cast<std::uint8_t>(current_base_opcode() + field));
+    emit_byte(static_cast<std::uint8_t>(state.opcodes.base + field));
     // One register pair per instruction, and nothing glued to it (AF').
     if (!is_end_char(p[2])) {
         state.source_cursor = p + 2;
@@ -152,10 +151,7 @@ std::int16_t handle_in() {
     if (code == REGISTER_A && !at_port_c()) {
         // The port number; its closing bracket is not required.
         std::uint16_t port = 0;
-        if (evaluate_expression(port) == EVAL_BAD) {
-            report_error(ERROR_BAD_EXPRESSION);
-            return -1;
-        }
+        if (evaluate_operand(port) != 0) return -1;
         if (static_cast<std::int16_t>(port) < 0 || port > 255) {
             report_error(ERROR_BYTE_EXPECTED);
             return -1;

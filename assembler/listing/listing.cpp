@@ -4,9 +4,10 @@
 #include <cstring>
 #include <string_view>
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
+#include "scan/cursor.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {

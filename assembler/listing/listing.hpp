@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+#include "scan/assembly_state.hpp"
+#include "scan/cursor.hpp"
+
 namespace orbasm {
 
 inline constexpr char LIST_CODE = 'Y';        // a line of the pass loop
@@ -13,6 +16,16 @@ inline constexpr char LIST_TEXT = 'N';        // a line without code of its own
 // Lists the line that begins at line_start (callers have moved the cursor to
 // the next line already).
 void write_listing_line(std::uint16_t line_number, char kind);
+
+// Ends the current line: the cursor moves to the next line, the line is
+// listed (pass 2) with the given kind, and the line number advances. The
+// pass loop, the include line and the scan of a macro body end their lines
+// with it.
+inline void finish_line(char kind) {
+    skip_to_next_line();
+    if (state.pass_number == 2) write_listing_line(state.line_number, kind);
+    ++state.line_number;
+}
 
 // The separator of the E control line: 72 hyphens and a line end.
 void write_listing_separator();

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/messages.hpp"
 
@@ -58,7 +59,7 @@ constexpr std::size_t REPORT_LINE_SIZE = 7 + 1 + 2 + NAME_TAIL_SIZE + 6 + 1 + 5 
 
 void report_symbol_table() {
     state.listing_file.write(TEXT_SYMBOL_TABLE_HEADING.view());
-    for_each_symbol([](int bucket, SymbolRecord& record) {
+    state.symbols.for_each([](int bucket, SymbolRecord& record) {
         const std::uint8_t kind = record.kind & SYMBOL_KIND_MASK;
         if (kind == SYMBOL_UNDEFINED) return;
         platform::TextStream& listing = state.listing_file;
@@ -129,8 +130,7 @@ void check_register_name(char first, char second) {
             if (variants[w][0] == variants[v][0] && variants[w][1] == variants[v][1]) repeat = true;
         if (repeat) continue;
         const int bucket = symbol_bucket(variants[v][0], variants[v][1]);
-        for (SymbolRecord* record = state.symbols.buckets[static_cast<std::size_t>(bucket)]; record != nullptr;
-             record = record->next) {
+        for (SymbolRecord* record = state.symbols.chain(bucket); record != nullptr; record = record->next) {
             if (record->name_tail[0] != '\0') continue;
             write_name_head(bucket, true);
             platform::console_text(TEXT_REGISTER_NAME_WARNING.view());
@@ -150,7 +150,7 @@ void report_register_named_labels() {
 }
 
 void report_undefined_symbols() {
-    for_each_symbol([](int bucket, SymbolRecord& record) {
+    state.symbols.for_each([](int bucket, SymbolRecord& record) {
         if (record.kind != 0) return;
         write_name_head(bucket, true);
         const std::string_view tail(record.name_tail, tail_length(record));

@@ -1,8 +1,9 @@
 #include "output/binary_output.hpp"
 
-#include "driver/assembly_state.hpp"
+#include "output/object_memory.hpp"
+#include "output/output_file.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -13,30 +14,18 @@ std::uint16_t hobeta_checksum(const std::uint8_t* header) {
     return static_cast<std::uint16_t>(sum);
 }
 
-std::uint32_t code_block_length() {
-    const std::uint16_t length = static_cast<std::uint16_t>(state.location_counter - state.org_address);
-    return length == 0 && state.wrapped_since_org ? 0x10000u : length;
-}
+std::uint32_t code_block_length() { return block_length_to_counter(state.org_address); }
 
-bool write_binary() {
-    state.path_buffer += ".bin";
+bool write_binary(const OutputTarget& target) {
     platform::console_text(TEXT_FORMAT_BINARY.view());
-    platform::OutputFile file;
-    if (!file.create(state.path_buffer)) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    file.write(&state.object_memory[state.org_address], code_block_length());
-    if (!file.commit()) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    return true;
+    return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [](platform::OutputFile& file) {
+        file.write(&state.object_memory[state.org_address], code_block_length());
+    });
 }
 
-bool write_hobeta() {
-    const std::string base = state.path_buffer;
-    state.path_buffer += ".$c";
+// The header names the file by the first eight characters of the base
+// name's last component, padded with blanks.
+bool write_hobeta(const OutputTarget& target) {
     platform::console_text("HoBeta\n");
     const std::uint32_t length = code_block_length();
     // The sector count is one byte: at most 255 sectors fit the format.
@@ -44,11 +33,7 @@ bool write_hobeta() {
         platform::console_text(TEXT_HOBETA_TOO_LONG.view());
         return false;
     }
-    platform::OutputFile file;
-    if (!file.create(state.path_buffer)) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
+    const std::string& base = target.base_name;
     std::uint8_t header[HOBETA_HEADER_SIZE];
     for (int i = 0; i < 8; ++i) header[i] = ' ';
     std::size_t own = base.find_last_of("/\\");
@@ -65,14 +50,11 @@ bool write_hobeta() {
     const std::uint16_t checksum = hobeta_checksum(header);
     header[15] = static_cast<std::uint8_t>(checksum & 0xFF);
     header[16] = static_cast<std::uint8_t>(checksum >> 8);
-    file.write(header, sizeof header);
-    // The code padded to whole sectors with the bytes that follow it in the image.
-    file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
-    if (!file.commit()) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    return true;
+    return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [&](platform::OutputFile& file) {
+        file.write(header, sizeof header);
+        // The code padded to whole sectors with the bytes that follow it in the image.
+        file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
+    });
 }
 
 }  // namespace orbasm

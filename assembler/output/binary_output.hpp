@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "output/output_file.hpp"
+
 namespace orbasm {
 
 inline constexpr int HOBETA_HEADER_SIZE = 17;
@@ -17,9 +19,9 @@ std::uint16_t hobeta_checksum(const std::uint8_t* header);
 // its start).
 std::uint32_t code_block_length();
 
-// Both write the file named by the base name in path_buffer; false after a
+// Both write the current code block to the target's file; false after a
 // failure, which they have reported.
-bool write_binary();
-bool write_hobeta();
+bool write_binary(const OutputTarget& target);
+bool write_hobeta(const OutputTarget& target);
 
 }  // namespace orbasm

@@ -2,8 +2,10 @@
 // lines, readable again as source.
 #pragma once
 
+#include "output/output_file.hpp"
+
 namespace orbasm {
 
-bool write_global_labels();
+bool write_global_labels(const OutputTarget& target);
 
 }  // namespace orbasm

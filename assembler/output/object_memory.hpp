@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/diagnostics.hpp"
 
 namespace orbasm {

@@ -1,9 +1,8 @@
 #include "output/page_blocks.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -28,13 +27,13 @@ void write_block_bytes(platform::OutputFile& file, const CodeBlock& block, std::
 
 std::string page_block_name(const std::string& base_name, int k) {
     std::string name = base_name;
-    name += ".B";
+    name += PAGE_BLOCK_EXTENSION;
     name += static_cast<char>('0' + k / 10);
     name += static_cast<char>('0' + k % 10);
     return name;
 }
 
-bool write_page_blocks() {
+bool write_page_blocks(const OutputTarget& target) {
     platform::console_text(TEXT_FORMAT_BLOCKS.view());
     if (state.block_count < 0) {
         platform::console_text(TEXT_NO_ORG.view());
@@ -43,21 +42,13 @@ bool write_page_blocks() {
     CodeBlock& last = state.code_blocks[static_cast<std::size_t>(state.block_count)];
     last.length = block_length_to_counter(last.start);
 
-    const std::string base_name = state.path_buffer;
     for (int k = 0; k <= state.block_count; ++k) {
         const CodeBlock& block = state.code_blocks[static_cast<std::size_t>(k)];
-        state.path_buffer = page_block_name(base_name, k);
-        platform::OutputFile file;
-        if (!file.create(state.path_buffer)) {
-            platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-            return false;
-        }
         const std::uint32_t length = block.length;
-        write_block_bytes(file, block, length);
-        if (!file.commit()) {
-            platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
+        if (!write_output_file<platform::OutputFile>(
+                page_block_name(target.base_name, k), target.failure,
+                [&](platform::OutputFile& file) { write_block_bytes(file, block, length); }))
             return false;
-        }
         platform::console_format(TEXT_BLOCK_LINE.c_str(), unsigned(k), unsigned(block.page), unsigned(block.start),
                                  unsigned(length));
     }

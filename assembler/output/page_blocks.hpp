@@ -4,14 +4,18 @@
 
 #include <string>
 
+#include "output/output_file.hpp"
+
 namespace orbasm {
+
+inline constexpr const char* PAGE_BLOCK_EXTENSION = ".B";
 
 // The file name of block k: the base name, ".B" and two decimal digits.
 std::string page_block_name(const std::string& base_name, int k);
 
-// Closes the last block and writes the block files for the base name in
-// path_buffer; false after a failure, which it has reported. Files already
-// written stay when a later one fails.
-bool write_page_blocks();
+// Closes the last block and writes the block files of the target's base
+// name; false after a failure, which it has reported. Files already written
+// stay when a later one fails.
+bool write_page_blocks(const OutputTarget& target);
 
 }  // namespace orbasm

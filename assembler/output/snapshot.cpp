@@ -1,11 +1,11 @@
 #include "output/snapshot.hpp"
 
 #include <cstring>
+#include <vector>
 
-#include "driver/assembly_state.hpp"
 #include "output/object_memory.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
@@ -75,39 +75,29 @@ void fill_snapshot_header(std::uint8_t* header, std::uint16_t start) {
     header[37] = 3;     // R register and LDIR emulation on
 }
 
-bool write_snapshot() {
+bool write_snapshot(const OutputTarget& target) {
     if (state.output.start_address == 0) {
         platform::console_text(TEXT_NO_ENT.view());
         return false;
     }
-    state.path_buffer += ".z80";
-    platform::OutputFile file;
-    if (!file.create(state.path_buffer)) {
-        platform::console_system_error(TEXT_SNAPSHOT_CREATE_FAILED.view(), file.error());
-        return false;
-    }
-    std::uint8_t header[SNAPSHOT_HEADER_SIZE];
-    fill_snapshot_header(header, state.output.start_address);
-    file.write(header, sizeof header);
-    platform::console_format(TEXT_SNAPSHOT_SAVED.c_str(), unsigned(state.output.snapshot_pages) * 16);
-
-    static std::uint8_t compressed[SNAPSHOT_COMPRESSED_MAX];
-    const unsigned pages = state.output.snapshot_pages <= 32 ? state.output.snapshot_pages : 32;
-    for (unsigned i = 0; i < pages; ++i) {
-        const std::uint8_t* page = &state.object_memory[static_cast<std::uint32_t>(PageOffsetTable[i] + 0xC000)];
-        const std::size_t n = compress_page(page, compressed);
-        const std::uint8_t record[3] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8),
-                                        static_cast<std::uint8_t>(i + 3)};
-        file.write(record, sizeof record);
-        platform::console_format("P%02X:%-5u ", i, used_length(page));
-        file.write(compressed, n);
-    }
-    platform::console_text("\n");
-    if (!file.commit()) {
-        platform::console_system_error(TEXT_SNAPSHOT_CREATE_FAILED.view(), file.error());
-        return false;
-    }
-    return true;
+    std::vector<std::uint8_t> compressed(SNAPSHOT_COMPRESSED_MAX);
+    return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [&](platform::OutputFile& file) {
+        std::uint8_t header[SNAPSHOT_HEADER_SIZE];
+        fill_snapshot_header(header, state.output.start_address);
+        file.write(header, sizeof header);
+        platform::console_format(TEXT_SNAPSHOT_SAVED.c_str(), unsigned(state.output.snapshot_pages) * 16);
+        const unsigned pages = state.output.snapshot_pages <= 32 ? state.output.snapshot_pages : 32;
+        for (unsigned i = 0; i < pages; ++i) {
+            const std::uint8_t* page = &state.object_memory[static_cast<std::uint32_t>(PageOffsetTable[i] + 0xC000)];
+            const std::size_t n = compress_page(page, compressed.data());
+            const std::uint8_t record[3] = {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(n >> 8),
+                                            static_cast<std::uint8_t>(i + 3)};
+            file.write(record, sizeof record);
+            platform::console_format("P%02X:%-5u ", i, used_length(page));
+            file.write(compressed.data(), n);
+        }
+        platform::console_text("\n");
+    });
 }
 
 }  // namespace orbasm

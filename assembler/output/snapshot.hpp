@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/output_file.hpp"
+
 namespace orbasm {
 
 inline constexpr std::size_t SNAPSHOT_PAGE_SIZE = 16384;
@@ -22,8 +24,8 @@ std::size_t compress_page(const std::uint8_t* page, std::uint8_t* out);
 // The 55-byte header of a snapshot that starts at the given address.
 void fill_snapshot_header(std::uint8_t* header, std::uint16_t start);
 
-// Writes NAME.z80 for the base name in path_buffer; false after a failure,
-// which it has reported.
-bool write_snapshot();
+// Writes the snapshot to the target's file; false after a failure, which it
+// has reported.
+bool write_snapshot(const OutputTarget& target);
 
 }  // namespace orbasm

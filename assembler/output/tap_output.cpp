@@ -1,41 +1,31 @@
 #include "output/tap_output.hpp"
 
-#include "driver/assembly_state.hpp"
 #include "output/binary_output.hpp"
 #include "platform/console.hpp"
-#include "platform/files.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
 
 namespace orbasm {
 
-bool write_tap() {
-    state.path_buffer += ".tap";
+bool write_tap(const OutputTarget& target) {
     platform::console_format(TEXT_FORMAT_TAP.c_str(), unsigned(state.output.tap_flag));
     const std::uint32_t length = code_block_length();
     if (length > TAP_MAX_LENGTH) {
         platform::console_text(TEXT_TAP_TOO_LONG.view());
         return false;
     }
-    platform::OutputFile file;
-    if (!file.create(state.path_buffer)) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    const std::uint8_t flag = static_cast<std::uint8_t>(state.output.tap_flag);
-    const std::uint16_t block_length = static_cast<std::uint16_t>(length + 2);
-    const std::uint8_t head[3] = {static_cast<std::uint8_t>(block_length & 0xFF),
-                                  static_cast<std::uint8_t>(block_length >> 8), flag};
-    file.write(head, sizeof head);
-    const std::uint8_t* data = &state.object_memory[state.org_address];
-    file.write(data, length);
-    std::uint8_t checksum = flag;
-    for (std::uint32_t i = 0; i < length; ++i) checksum ^= data[i];
-    file.write(&checksum, 1);
-    if (!file.commit()) {
-        platform::console_system_error(TEXT_OBJECT_SAVE_FAILED.view(), file.error());
-        return false;
-    }
-    return true;
+    return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [length](platform::OutputFile& file) {
+        const std::uint8_t flag = static_cast<std::uint8_t>(state.output.tap_flag);
+        const std::uint16_t block_length = static_cast<std::uint16_t>(length + 2);
+        const std::uint8_t head[3] = {static_cast<std::uint8_t>(block_length & 0xFF),
+                                      static_cast<std::uint8_t>(block_length >> 8), flag};
+        file.write(head, sizeof head);
+        const std::uint8_t* data = &state.object_memory[state.org_address];
+        file.write(data, length);
+        std::uint8_t checksum = flag;
+        for (std::uint32_t i = 0; i < length; ++i) checksum ^= data[i];
+        file.write(&checksum, 1);
+    });
 }
 
 }  // namespace orbasm

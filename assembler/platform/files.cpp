@@ -63,6 +63,18 @@ int check_output(const std::string& path) {
     return refuse(ERROR_OUTPUT_IS_INPUT, path, TEXT_SAME_AS_INPUT.view(), input->name);
 }
 
+// Creates the file for an output: the steps every writer shares. The host
+// path is kept in path for the removal of a partial file; on failure error
+// holds errno or the own error value, and nothing is touched.
+std::FILE* create_output(std::string_view name, std::string& path, int& error) {
+    path = host_path(name);
+    error = check_output(path);
+    if (error != 0) return nullptr;
+    std::FILE* file = native::create_for_writing(path, error);
+    if (file != nullptr) note_run_file(file, true, path);
+    return file;
+}
+
 }  // namespace
 
 const OwnErrorDescription* own_error_description(int error_number) {
@@ -132,13 +144,8 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::create(std::string_view name) {
-    path_ = host_path(name);
-    error_ = check_output(path_);
-    if (error_ != 0) return false;
-    file_ = native::create_for_writing(path_, error_);
-    if (file_ == nullptr) return false;
-    note_run_file(file_, true, path_);
-    return true;
+    file_ = create_output(name, path_, error_);
+    return file_ != nullptr;
 }
 
 void OutputFile::write(const void* data, std::size_t n) {
@@ -163,7 +170,7 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
         close();
         file_ = other.file_;
         path_ = std::move(other.path_);
-        std::memcpy(buffer_.data(), other.buffer_.data(), other.used_);
+        buffer_.swap(other.buffer_);
         used_ = other.used_;
         error_ = other.error_;
         other.file_ = nullptr;
@@ -174,14 +181,9 @@ TextStream& TextStream::operator=(TextStream&& other) noexcept {
 
 bool TextStream::create(std::string_view name) {
     close();
-    path_ = host_path(name);
     used_ = 0;
-    error_ = check_output(path_);
-    if (error_ != 0) return false;
-    file_ = native::create_for_writing(path_, error_);
-    if (file_ == nullptr) return false;
-    note_run_file(file_, true, path_);
-    return true;
+    file_ = create_output(name, path_, error_);
+    return file_ != nullptr;
 }
 
 void TextStream::write(std::string_view text) {
@@ -213,7 +215,7 @@ void TextStream::format(const char* format, ...) {
 
 void TextStream::drain() {
     // After a failed write the rest is dropped: the file holds what got out.
-    if (file_ != nullptr && used_ != 0 && error_ == 0 && std::fwrite(buffer_.data(), 1, used_, file_) != used_)
+    if (file_ != nullptr && used_ != 0 && error_ == 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_)
         error_ = errno != 0 ? errno : EIO;
     used_ = 0;
 }

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstddef>
-#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -98,15 +97,16 @@ private:
 // what is written after it is dropped, and close() or commit() reports it.
 class TextStream {
 public:
-    // The listing of a large source is tens of megabytes: writes of 128 KiB
-    // cost the kernel markedly less per byte than writes of 18 KiB, and
-    // larger ones gain nothing more.
+    // The listing of a large source is tens of megabytes; it goes out in
+    // writes of this size (bench/README.md tells how the size was chosen).
     static constexpr std::size_t BUFFER_SIZE = 131072;
 
-    TextStream() = default;
+    // The buffer is on the heap, so that a stream (and the assembly state
+    // that holds the listing's) is small wherever it lives.
+    TextStream() : buffer_(new char[BUFFER_SIZE]) {}
     TextStream(const TextStream&) = delete;
     TextStream& operator=(const TextStream&) = delete;
-    TextStream(TextStream&& other) noexcept { *this = std::move(other); }
+    // Moving swaps the buffers, so that both streams keep one.
     TextStream& operator=(TextStream&& other) noexcept;
     ~TextStream() { close(); }
 
@@ -129,7 +129,7 @@ public:
     // Room for n bytes written directly (no line feed translation).
     char* reserve(std::size_t n) {
         if (used_ + n > BUFFER_SIZE) drain();
-        return buffer_.data() + used_;
+        return buffer_.get() + used_;
     }
     void commit_reserved(std::size_t n) { used_ += n; }
     // Writes out the buffer and closes the file, which is kept as far as it got;
@@ -143,9 +143,11 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::array<char, BUFFER_SIZE> buffer_{};  // writes without an open file are dropped
+    std::unique_ptr<char[]> buffer_;  // writes without an open file are dropped
     std::size_t used_ = 0;
     int error_ = 0;
 };
+// The buffer is no part of the object: a stream on the stack stays small.
+static_assert(sizeof(TextStream) <= 128);
 
 }  // namespace orbasm::platform

@@ -1,6 +1,6 @@
 #include "scan/cursor.hpp"
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace orbasm {
 

@@ -1,13 +1,14 @@
 // Cursor helpers: the small movements of the shared source cursor over blanks,
-// to the next line, to the next operand and over a name, and the two
-// character classes that every scanner uses.
+// to the next line, to the next operand and over a name, the character
+// classes that every scanner uses, and the class of a line by its first byte.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace orbasm {
 
@@ -47,6 +48,9 @@ inline std::uint64_t load_eight(const char* p) {
 // One in every byte, and bit 7 of every byte, of an eight-byte number.
 inline constexpr std::uint64_t EVERY_BYTE = 0x0101010101010101ull;
 inline constexpr std::uint64_t BYTE_HIGH_BITS = 0x8080808080808080ull;
+// Every bit but bit 5 of every byte: and-ed with eight ASCII letters, it
+// makes them upper case.
+inline constexpr std::uint64_t CASE_FOLD_MASK = 0xDFDFDFDFDFDFDFDFull;
 
 // Bit 7 of each byte of the result is set where that byte of bytes is zero.
 inline constexpr std::uint64_t zero_byte_bits(std::uint64_t bytes) {
@@ -70,7 +74,7 @@ inline constexpr std::uint64_t upper_letter_bits(std::uint64_t bytes) { return b
 // Bit 7 of each byte of the result is set where that byte of bytes is a name
 // character (see is_name_char).
 inline constexpr std::uint64_t name_char_bits(std::uint64_t bytes) {
-    return upper_letter_bits(bytes & 0xDFDFDFDFDFDFDFDFull) | byte_range_bits(bytes, '0', '9') |
+    return upper_letter_bits(bytes & CASE_FOLD_MASK) | byte_range_bits(bytes, '0', '9') |
            zero_byte_bits(bytes ^ ('$' * EVERY_BYTE)) | zero_byte_bits(bytes ^ ('_' * EVERY_BYTE)) |
            zero_byte_bits(bytes ^ ('#' * EVERY_BYTE));
 }
@@ -87,6 +91,37 @@ inline char* find_line_end(char* p) {
     for (;; p += 8)
         if (const std::uint64_t cr = zero_byte_bits(load_eight(p) ^ ('\r' * EVERY_BYTE)); cr != 0)
             return p + std::countr_zero(cr) / 8;
+}
+
+// The kinds of line, told apart by the first byte.
+enum LineClass : std::uint8_t {
+    END_OF_TEXT,
+    INDENTED_LINE,
+    EMPTY_LINE,
+    CONTROL_LINE,
+    COMMENT_LINE,
+    LABEL_LINE,
+};
+
+// The class of a line by its first byte, for the bytes 0x00 to 0x3B; every
+// byte above is LABEL_LINE.
+inline constexpr std::array<LineClass, 60> LineClassTable = [] {
+    std::array<LineClass, 60> table{};
+    for (auto& entry : table) entry = LABEL_LINE;
+    table[0x00] = END_OF_TEXT;
+    table[0x09] = INDENTED_LINE;
+    table[0x20] = INDENTED_LINE;
+    table[0x0D] = EMPTY_LINE;
+    table[0x2A] = CONTROL_LINE;  // '*'
+    table[0x3B] = COMMENT_LINE;  // ';'
+    return table;
+}();
+
+// The class of the line whose first byte is given. The pass loop and the
+// scan of a macro body classify lines with it.
+inline LineClass classify_line(char first) {
+    const unsigned char byte = static_cast<unsigned char>(first);
+    return byte > 0x3B ? LABEL_LINE : LineClassTable[byte];
 }
 
 // Moves over blanks and tabs; returns the byte it stopped at.

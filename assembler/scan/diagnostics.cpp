@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "driver/assembly_state.hpp"
-#include "listing/listing.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/messages.hpp"
 
@@ -15,10 +14,9 @@ namespace {
 // echo of the rest of a line stops there at the latest.
 const char* text_end_of(const char* p) {
     for (int i = 0; i < MAX_SOURCE_FILES; ++i) {
-        const char* text = state.sources.source_texts[i];
-        if (text == nullptr) continue;
-        const char* end = text + state.sources.source_sizes[i] - 1;  // the final NUL
-        if (p >= text && p <= end) return end;
+        const SourceText& text = state.sources.texts[static_cast<std::size_t>(i)];
+        if (text.empty()) continue;
+        if (p >= text.begin() && p <= text.end()) return text.end();
     }
     return nullptr;
 }
@@ -80,8 +78,7 @@ void fatal_error(ErrorCode code) {
     report_error(code);
     platform::console_text(TEXT_ABORTED.view());
     state.listing_file.write(TEXT_ABORTED.view());
-    close_listing();
-    platform::console_flush();
+    // The run sequence, which catches the end, closes the listing.
     throw RunEnd{1};
 }
 

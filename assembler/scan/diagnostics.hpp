@@ -67,8 +67,8 @@ const char* error_message(int code);
 
 // Reports the error and counts it; the run goes on.
 void report_error(ErrorCode code);
-// Reports the error, writes the abort text, closes the listing and ends the
-// run with exit status 1 (by throwing RunEnd).
+// Reports the error, writes the abort text and ends the run with exit status
+// 1 (by throwing RunEnd, whose catcher closes the listing).
 [[noreturn]] void fatal_error(ErrorCode code);
 // Error 2 when the cursor stands on an end character, else error 1.
 void report_operand_error();

@@ -1,6 +1,6 @@
 #include "scan/expression.hpp"
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/symbol_table.hpp"
@@ -123,7 +123,7 @@ std::int16_t evaluate_expression(std::uint16_t& result) {
     for (;;) {
         if (status == PRIMARY_BAD) return EVAL_BAD;
         if (status == PRIMARY_NONE) {
-            std::int16_t lookup = lookup_symbol(0, operand, SYMBOL_LABEL);
+            std::int16_t lookup = lookup_symbol(LOOKUP_REFER, operand, SYMBOL_LABEL);
             if (lookup == LOOKUP_UNDEFINED) {
                 operand = 1;  // so that a division by an undefined label reports nothing
                 undefined = true;

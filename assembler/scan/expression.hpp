@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+
 namespace orbasm {
 
 // Results of evaluate_expression.
@@ -33,5 +36,31 @@ std::int16_t evaluate_expression(std::uint16_t& result);
 // Forced evaluation: the expression is computed in pass 1 as well, so that
 // its operands may refer only to labels defined earlier.
 std::int16_t evaluate_forced(std::uint16_t& result);
+
+// The expression of an operand: 0 with the value stored (a label not defined
+// yet leaves the value the evaluator gave), or -1 after a malformed
+// expression, reported as error 12.
+inline std::int16_t evaluate_operand(std::uint16_t& result) {
+    if (evaluate_expression(result) != EVAL_BAD) return 0;
+    report_error(ERROR_BAD_EXPRESSION);
+    return -1;
+}
+
+// The outcome of a forced evaluation, for a value that decides the size or
+// the place of code: 0 for EVAL_OK; else error 12 for a malformed expression
+// or 23 for one that uses a label not defined yet (or whose computation
+// failed) is reported, and -1 returned.
+inline std::int16_t check_forced_status(std::int16_t status) {
+    if (status == EVAL_OK) return 0;
+    report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
+    return -1;
+}
+
+// A forced operand after the blanks at the cursor: 0 with the value stored,
+// or -1 after the report of check_forced_status.
+inline std::int16_t evaluate_forced_operand(std::uint16_t& result) {
+    skip_blanks();
+    return check_forced_status(evaluate_forced(result));
+}
 
 }  // namespace orbasm

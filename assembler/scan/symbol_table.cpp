@@ -3,7 +3,7 @@
 #include <bit>
 #include <cstring>
 
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
 
@@ -44,15 +44,6 @@ void check_crossing(SymbolRecord& record) {
         record.page = PAGE_CROSSED;
 }
 
-// A name as the table keeps it: its bucket, and its tail from the third
-// character, up to 14 characters, padded with NULs as the records' tails are,
-// so that two names compare as two fixed-size blocks.
-struct NameKey {
-    int bucket;
-    char tail[NAME_TAIL_SIZE];
-    std::uint32_t hash;  // of the bucket and the tail's characters
-};
-
 // The low count bytes of bytes (count at most 8).
 std::uint64_t low_bytes(std::uint64_t bytes, std::size_t count) {
     return count >= 8 ? bytes : bytes & ((std::uint64_t{1} << (8 * count)) - 1);
@@ -70,7 +61,7 @@ void store_bytes(char* p, std::uint64_t bytes, std::size_t count) {
 // Reads the tail at text into the key (the name may run on beyond it) and
 // returns the end of the whole name. The tail is read as two blocks of eight
 // bytes, cut after its last name character.
-char* read_name_key(char* text, int bucket, NameKey& key) {
+char* read_name_key(char* text, int bucket, SymbolKey& key) {
     const std::size_t length = count_name_chars(text);
     const std::size_t kept = length < NAME_TAIL_SIZE ? length : NAME_TAIL_SIZE;
     const std::uint64_t first = low_bytes(load_eight(text), kept);
@@ -84,43 +75,29 @@ char* read_name_key(char* text, int bucket, NameKey& key) {
     return text + length;
 }
 
-bool same_name(const SymbolRecord& record, const NameKey& key) {
-    return record.bucket == key.bucket && std::memcmp(record.name_tail, key.tail, NAME_TAIL_SIZE) == 0;
+// The first index has room for 512 names before it grows.
+constexpr std::size_t INDEX_FIRST_SLOTS = 1024;
+
+}  // namespace
+
+void SymbolTable::reset() {
+    buckets_.fill(nullptr);
+    bucket_tails_.fill(nullptr);
+    store_.clear();
+    index_.assign(INDEX_FIRST_SLOTS, 0);
 }
 
-// An index slot holds the name's hash in its high half and the record's
-// number plus one in its low half (0: empty), so that a probe reads a record
-// only when the hashes agree.
-SymbolRecord& record_of(std::uint64_t slot) { return state.symbols.store[static_cast<std::uint32_t>(slot) - 1]; }
-
-// The index slot that holds the name, or the empty slot where it belongs.
-std::uint64_t* find_slot(const NameKey& key) {
-    std::vector<std::uint64_t>& index = state.symbols.index;
-    if (index.empty()) index.assign(1024, 0);
-    const std::size_t mask = index.size() - 1;
-    for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
-        const std::uint64_t slot = index[i];
-        if (slot == 0 || (static_cast<std::uint32_t>(slot >> 32) == key.hash && same_name(record_of(slot), key)))
-            return &index[i];
-    }
-}
-
-// Keeps the index at most half full, so that probes stay short.
-void note_insertion() {
-    std::vector<std::uint64_t>& index = state.symbols.index;
-    if (state.symbols.store.size() * 2 <= index.size()) return;
-    std::vector<std::uint64_t> larger(index.size() * 2, 0);
+void SymbolTable::grow_index() {
+    std::vector<std::uint64_t> larger(index_.size() * 2, 0);
     const std::size_t mask = larger.size() - 1;
-    for (std::uint64_t slot : index) {
+    for (std::uint64_t slot : index_) {
         if (slot == 0) continue;
         std::size_t i = (slot >> 32) & mask;
         while (larger[i] != 0) i = (i + 1) & mask;
         larger[i] = slot;
     }
-    index.swap(larger);
+    index_.swap(larger);
 }
-
-}  // namespace
 
 void skip_label() {
     if (is_symbol_first_char(*state.source_cursor)) ++state.source_cursor;
@@ -139,11 +116,11 @@ char bucket_second_char(int bucket) {
     return static_cast<char>('0' + column);
 }
 
-std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind) {
+std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind) {
     char* start = state.source_cursor;
     const char c1 = *start;
     if (!is_symbol_first_char(c1)) {
-        if (!define && kind != SYMBOL_MACRO) {
+        if (mode == LOOKUP_REFER && kind != SYMBOL_MACRO) {
             if (c1 == '$') {
                 value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
                 ++state.source_cursor;
@@ -185,59 +162,41 @@ std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind
     }
     const int bucket = bucket_index(c1, column);
 
-    NameKey key;
+    SymbolKey key;
     char* const name_end = read_name_key(tail, bucket, key);
-    std::uint64_t* slot = find_slot(key);
-    if (*slot != 0) {
-        SymbolRecord* record = &record_of(*slot);
-        state.current_symbol = record;
-        state.source_cursor = name_end;
-        if (define) {
-            if (record->kind != SYMBOL_UNDEFINED) {
-                report_error(ERROR_LABEL_REDEFINED);
-                return LOOKUP_FAILED;
-            }
-            record->kind = kind;
-            record->value = value;
-            record->page = page_of_definition(value);
-            return LOOKUP_OK;
-        }
-        if (record->kind == SYMBOL_UNDEFINED) {
-            value = 0;
-            return LOOKUP_UNDEFINED;
-        }
-        if (kind == SYMBOL_MACRO && (record->kind & SYMBOL_KIND_MASK) != SYMBOL_MACRO) {
-            report_error(ERROR_NOT_A_MACRO);
-            return LOOKUP_FAILED;
-        }
-        value = record->value;
-        record->kind = static_cast<std::uint8_t>(record->kind & ~SYMBOL_UNUSED);
-        check_crossing(*record);
-        return LOOKUP_OK;
-    }
-
-    // A new record, at the end of its chain.
-    SymbolRecord& record = state.symbols.store.emplace_back();
-    record = SymbolRecord{};
-    record.bucket = static_cast<std::uint16_t>(bucket);
-    std::memcpy(record.name_tail, key.tail, NAME_TAIL_SIZE);
-    SymbolRecord*& last = state.symbols.bucket_tails[static_cast<std::size_t>(bucket)];
-    if (last == nullptr)
-        state.symbols.buckets[static_cast<std::size_t>(bucket)] = &record;
-    else
-        last->next = &record;
-    last = &record;
-    *slot = static_cast<std::uint64_t>(key.hash) << 32 | static_cast<std::uint32_t>(state.symbols.store.size());
-    note_insertion();
+    bool added = false;
+    SymbolRecord& record = state.symbols.find_or_add(key, added);
     state.current_symbol = &record;
     state.source_cursor = name_end;
-    if (define) {
+    if (added) {
+        if (mode == LOOKUP_REFER) return LOOKUP_UNDEFINED;
         record.value = value;
         record.kind = static_cast<std::uint8_t>(kind | SYMBOL_UNUSED);
         record.page = page_of_definition(value);
         return LOOKUP_OK;
     }
-    return LOOKUP_UNDEFINED;
+    if (mode == LOOKUP_DEFINE) {
+        if (record.kind != SYMBOL_UNDEFINED) {
+            report_error(ERROR_LABEL_REDEFINED);
+            return LOOKUP_FAILED;
+        }
+        record.kind = kind;
+        record.value = value;
+        record.page = page_of_definition(value);
+        return LOOKUP_OK;
+    }
+    if (record.kind == SYMBOL_UNDEFINED) {
+        value = 0;
+        return LOOKUP_UNDEFINED;
+    }
+    if (kind == SYMBOL_MACRO && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_MACRO) {
+        report_error(ERROR_NOT_A_MACRO);
+        return LOOKUP_FAILED;
+    }
+    value = record.value;
+    record.kind = static_cast<std::uint8_t>(record.kind & ~SYMBOL_UNUSED);
+    check_crossing(record);
+    return LOOKUP_OK;
 }
 
 }  // namespace orbasm

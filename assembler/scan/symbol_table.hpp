@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -68,15 +69,90 @@ private:
     std::size_t size_ = 0;
 };
 
+// The name of a record as the table keys it: its bucket, and its tail from
+// the third character padded with NULs as the records' tails are, so that two
+// names compare as two fixed-size blocks; the hash covers both.
+struct SymbolKey {
+    int bucket;
+    char tail[NAME_TAIL_SIZE];
+    std::uint32_t hash;
+};
+
 // The table: bucket heads (chains in order of first appearance), the last
 // record of each chain, the storage that owns the records, and an
 // open-addressing index by whole name, so that finding a name does not walk
-// a long chain.
-struct SymbolTable {
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets{};
-    std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails{};
-    SymbolStore store;
-    std::vector<std::uint64_t> index;
+// a long chain. Only the table itself touches these; the rest of the
+// assembler finds, adds and walks records through the operations below.
+class SymbolTable {
+public:
+    SymbolTable() { reset(); }
+    // Empties the table, as at the start of a run.
+    void reset();
+    // The record of the name, or a new undefined record at the end of its
+    // bucket's chain (added is set then). The address of a record never
+    // changes. (Defined here, with the probe, and always inlined, so that
+    // the lookup of every name compiles into one piece.)
+    [[gnu::always_inline]] SymbolRecord& find_or_add(const SymbolKey& key, bool& added) {
+        std::uint64_t* slot = find_slot(key);
+        added = *slot == 0;
+        if (!added) return record_of(*slot);
+        SymbolRecord& record = store_.emplace_back();
+        record = SymbolRecord{};
+        record.bucket = static_cast<std::uint16_t>(key.bucket);
+        std::memcpy(record.name_tail, key.tail, NAME_TAIL_SIZE);
+        SymbolRecord*& last = bucket_tails_[static_cast<std::size_t>(key.bucket)];
+        if (last == nullptr)
+            buckets_[static_cast<std::size_t>(key.bucket)] = &record;
+        else
+            last->next = &record;
+        last = &record;
+        *slot = static_cast<std::uint64_t>(key.hash) << 32 | static_cast<std::uint32_t>(store_.size());
+        // The index stays at most half full, so that probes stay short.
+        if (store_.size() * 2 > index_.size()) grow_index();
+        return record;
+    }
+    // The records of one bucket, in order of first appearance.
+    SymbolRecord* chain(int bucket) const { return buckets_[static_cast<std::size_t>(bucket)]; }
+    // Calls visit(bucket, record) for every record in table order: rows by
+    // first character, columns by second, records in order of first appearance.
+    template <typename Visit>
+    void for_each(Visit visit) const {
+        for (int bucket = 0; bucket < SYMBOL_BUCKETS; ++bucket)
+            for (SymbolRecord* record = chain(bucket); record != nullptr; record = record->next) visit(bucket, *record);
+    }
+    std::size_t size() const { return store_.size(); }
+    // Slots of the name index; it grows to stay at most half full.
+    std::size_t index_slots() const { return index_.size(); }
+
+private:
+    // An index slot holds the name's hash in its high half and the record's
+    // number plus one in its low half (0: empty), so that a probe reads a
+    // record only when the hashes agree.
+    SymbolRecord& record_of(std::uint64_t slot) { return store_[static_cast<std::uint32_t>(slot) - 1]; }
+
+    // The index slot that holds the name, or the empty slot where it
+    // belongs. Two names may share a hash: the probe goes on past a slot
+    // whose record has another name.
+    std::uint64_t* find_slot(const SymbolKey& key) {
+        const std::size_t mask = index_.size() - 1;
+        for (std::size_t i = key.hash & mask;; i = (i + 1) & mask) {
+            const std::uint64_t slot = index_[i];
+            if (slot == 0) return &index_[i];
+            if (static_cast<std::uint32_t>(slot >> 32) == key.hash) {
+                const SymbolRecord& record = record_of(slot);
+                if (record.bucket == key.bucket && std::memcmp(record.name_tail, key.tail, NAME_TAIL_SIZE) == 0)
+                    return &index_[i];
+            }
+        }
+    }
+
+    // An index twice the size, the slots placed anew.
+    void grow_index();
+
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> buckets_{};
+    std::array<SymbolRecord*, SYMBOL_BUCKETS> bucket_tails_{};
+    SymbolStore store_;
+    std::vector<std::uint64_t> index_;
 };
 
 // Results of lookup_symbol.
@@ -89,7 +165,17 @@ inline constexpr int COLUMN_DOLLAR = 13;      // second character '$'
 inline constexpr int COLUMN_HASH = 15;        // second character '#'
 inline constexpr int COLUMN_ONE_CHAR = 16;    // one-character names
 
-std::int16_t lookup_symbol(std::uint8_t define, std::uint16_t& value, SymbolKind kind);
+// What lookup_symbol does with the name at the cursor: define it with the
+// value and kind given, or refer to it.
+enum LookupMode : std::uint8_t {
+    LOOKUP_REFER = 0,
+    LOOKUP_DEFINE = 1,
+};
+
+// Defines or refers to the name at the cursor (a reference also resolves '$'
+// and, in an expansion, the parameters =0 to =9; a macro call looks up kind
+// SYMBOL_MACRO). The cursor passes the name; current_symbol is its record.
+std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind);
 
 // A name may begin with any byte from 'A' to 'z', which besides the letters
 // and '_' holds '[', '\', ']', '^' and '`'; the characters after the first

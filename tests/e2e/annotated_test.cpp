@@ -86,6 +86,15 @@ struct FileExpectations {
     bool check_object = false;
     std::size_t block_bytes = 0;  // annotated bytes after the last ORG
     std::string all_bytes;       // every annotated byte, in order
+    // What a failure says of a line, by line number: "NAME.a80:7: text" unless
+    // noted otherwise (the probe lines name the source line they check).
+    std::map<int, std::string> notes;
+
+    std::string describe(int number) const {
+        const auto note = notes.find(number);
+        if (note != notes.end()) return note->second;
+        return name + ".a80:" + std::to_string(number) + ": " + lines[std::size_t(number - 1)];
+    }
 };
 
 // Assembles source as NAME.a80 and checks it against the expectations.
@@ -108,7 +117,7 @@ void check_run(const FileExpectations& f, const std::string& source) {
         const std::vector<int> want = e == f.expected.end() ? std::vector<int>{} : e->second.errors;
         const std::vector<int> have = got == reported.end() ? std::vector<int>{} : got->second;
         error_total += want.size();
-        EXPECT_EQ(have, want) << name << ".a80:" << number << ": " << f.lines[i];
+        EXPECT_EQ(have, want) << f.describe(number);
     }
     for (const auto& [number, codes] : reported)
         EXPECT_LE(std::size_t(number), f.lines.size()) << "a report for line " << number << " past the end";
@@ -136,7 +145,7 @@ void check_run(const FileExpectations& f, const std::string& source) {
         const auto got = listed.find(number);
         const std::string want = e == f.expected.end() ? "" : as_listed(e->second.bytes);
         const std::string shown = got == listed.end() ? "<not listed>" : got->second;
-        EXPECT_TRUE(same_bytes(shown, want)) << name << ".a80:" << number << ": " << f.lines[i] << "\n  listed: " << shown
+        EXPECT_TRUE(same_bytes(shown, want)) << f.describe(number) << "\n  listed: " << shown
                                              << "\n  annotated: " << want;
     }
     if (f.check_object) {
@@ -200,23 +209,29 @@ TEST_P(Annotated, EveryLineGivesWhatItsCommentSays) {
     probed.lines.clear();
     probed.expected.clear();
     std::string source;
-    auto add = [&](const std::string& line, const Expectation* e) {
+    auto add = [&](const std::string& line, const Expectation* e, const std::string& note) {
         probed.lines.push_back(line);
-        if (e != nullptr) probed.expected[int(probed.lines.size())] = *e;
+        const int number = int(probed.lines.size());
+        if (e != nullptr) probed.expected[number] = *e;
+        if (!note.empty()) probed.notes[number] = note;
         source += line + "\r\n";
     };
     const Expectation divides_by_zero{"", {30}};
     for (std::size_t i = 0; i < f.lines.size(); ++i) {
         const auto e = f.expected.find(int(i) + 1);
+        const std::string source_line = f.describe(int(i) + 1);
         if (e == f.expected.end()) {
-            add(f.lines[i], nullptr);
+            add(f.lines[i], nullptr, source_line);
             continue;
         }
         const std::string n = std::to_string(i + 1);
-        add("ZZS" + n + "\tEQU $", nullptr);
-        add(f.lines[i], &e->second);
-        add("ZZD" + n + "\tEQU $-ZZS" + n + "-" + std::to_string(byte_count(e->second.bytes)), nullptr);
-        add("ZZP" + n + "\tEQU 1/ZZD" + n, &divides_by_zero);
+        const std::size_t count = byte_count(e->second.bytes);
+        add("ZZS" + n + "\tEQU $", nullptr, "the probe before " + source_line);
+        add(f.lines[i], &e->second, source_line);
+        add("ZZD" + n + "\tEQU $-ZZS" + n + "-" + std::to_string(count), nullptr, "the probe after " + source_line);
+        add("ZZP" + n + "\tEQU 1/ZZD" + n, &divides_by_zero,
+            "the count of " + source_line + "\n  (no error 30 here: the line did not count the " +
+                std::to_string(count) + " bytes of its annotation)");
     }
     SCOPED_TRACE("with the count of every annotated line probed");
     check_run(probed, source);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.hpp"
+#include "platform/files.hpp"
+#include "platform/text866.hpp"
 
 namespace {
 
@@ -13,6 +15,20 @@ using e2e::utf8_to_cp866;
 
 const std::string BANNER = "\n\t  Orbasm Z80 cross-assembler V2.02 Win\t\n\n";
 const std::string LISTING_TITLE = " Orbasm Z80 cross-assembler V2.02 Win\n\n";
+
+// The harness decodes what the program encodes: its CP866 table is the
+// program's, byte for byte.
+TEST(ConsoleAndListing, TheHarnessTableOfCp866IsTheProgramsTable) {
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+        const std::string text = cp866_to_utf8(std::string(1, static_cast<char>(byte)));
+        char32_t decoded = 0;
+        if (text.size() == 2)
+            decoded = (char32_t(text[0] & 0x1F) << 6) | (text[1] & 0x3F);
+        else if (text.size() == 3)
+            decoded = (char32_t(text[0] & 0x0F) << 12) | (char32_t(text[1] & 0x3F) << 6) | (text[2] & 0x3F);
+        EXPECT_EQ(decoded, orbasm::Cp866HighHalf[byte - 0x80]) << std::hex << byte;
+    }
+}
 
 TEST(ConsoleAndListing, ErrorReportBytesOnBothOutputs) {
     auto r = assemble({"\tHALT 5"});
@@ -111,8 +127,9 @@ TEST(ConsoleAndListing, LineNumbersOfFiveDigits) {
     EXPECT_NE(r.listing().find("     │        │00:0007\t\n"), std::string::npos);
 }
 
+// A line that does not fit the listing stream's buffer goes out in pieces.
 TEST(ConsoleAndListing, ALineLongerThanTheListingBufferIsListedWhole) {
-    const std::string comment = "; " + std::string(40000, 'x');
+    const std::string comment = "; " + std::string(orbasm::platform::TextStream::BUFFER_SIZE + 4100, 'x');
     auto r = assemble({comment, "\tNOP"});
     EXPECT_NE(r.listing().find("     │        │00:0001\t" + comment + "\n00000│00      │00:0002\t\tNOP\n"),
               std::string::npos);

@@ -186,51 +186,56 @@ TEST(RunSequence, LongNamesHaveNoLimit) {
     EXPECT_EQ(e2e::hex(r.file(stem + ".bin")), "76 00");
 }
 
-TEST(RunSequence, IncludeLimitsAreFatal) {
-    // A 16th nested include.
-    std::map<std::string, std::string> nested = {{"test.a80", source({"*F n1"})}};
-    for (int i = 1; i <= 16; ++i) nested["n" + std::to_string(i) + ".a80"] = source({"*F n" + std::to_string(i + 1)});
-    nested["n17.a80"] = source({"\tNOP"});
-    auto deep = run(nested);
-    EXPECT_EQ(deep.status, 1);
-    EXPECT_EQ(deep.error_codes(), (std::vector<int>{45}));
-    EXPECT_NE(deep.text().find("[n15:1] Ошибка (45)"), std::string::npos) << deep.text();
-
-    // Fifteen nested levels are fine.
-    nested["n15.a80"] = source({"\tNOP"});
-    EXPECT_EQ(run(nested).status, 0);
-
-    // A 65th source file.
-    std::vector<std::string> lines;
-    for (int i = 0; i < 64; ++i) lines.push_back("*F one");
-    auto wide = run({{"test.a80", source(lines)}, {"one.a80", source({"\tNOP"})}});
-    EXPECT_EQ(wide.error_codes(), (std::vector<int>{45}));
-    EXPECT_NE(wide.text().find("[test:64] Ошибка (45)"), std::string::npos);
-    lines.pop_back();
-    EXPECT_EQ(run({{"test.a80", source(lines)}, {"one.a80", source({"\tNOP"})}}).status, 0);
+// A root file that includes n1, n1 includes n2, and so on: nested files n1
+// to n, the last of them with code only.
+std::map<std::string, std::string> nested_includes(int n) {
+    std::map<std::string, std::string> files = {{"test.a80", source({"*F n1"})}};
+    for (int i = 1; i < n; ++i) files["n" + std::to_string(i) + ".a80"] = source({"*F n" + std::to_string(i + 1)});
+    files["n" + std::to_string(n) + ".a80"] = source({"\tNOP"});
+    return files;
 }
 
-TEST(RunSequence, BinaryIncludeLimits) {
-    std::vector<std::string> lines(129, "*B one.bin");
-    auto many = run({{"test.a80", source(lines)}, {"one.bin", "\x01"}});
-    EXPECT_EQ(many.error_codes(), (std::vector<int>{46}));
-    lines.pop_back();
-    auto fine = run({{"test.a80", source(lines)}, {"one.bin", "\x01"}});
-    EXPECT_EQ(fine.status, 0);
-    EXPECT_EQ(fine.file("test.bin"), std::string(128, '\x01'));
+// A root file of these lines, and one.a80 or one.bin (one byte) beside it.
+std::map<std::string, std::string> with_one(const std::vector<std::string>& lines, const std::string& one) {
+    return {{"test.a80", source(lines)}, {one, one == "one.bin" ? "\x01" : source({"\tNOP"})}};
+}
 
-    // An inclusion whose last byte would pass 0xFFFE.
-    auto past = run({{"test.a80", source({"\tNOP", "*B big.bin"})}, {"big.bin", std::string(0xFFFF, '\x02')}});
-    EXPECT_EQ(past.error_codes(), (std::vector<int>{46}));
-    // One after code that ended at 0xFFFF, where the counter has come back to 0.
-    auto wrapped = run({{"test.a80", source({"\tORG #FFFF", "\tNOP", "*B one.bin"})}, {"one.bin", "\x01"}});
-    EXPECT_EQ(wrapped.error_codes(), (std::vector<int>{46}));
-    EXPECT_FALSE(wrapped.has("test.bin"));
-    auto missing = run({{"test.a80", source({"*B none.bin"})}});
-    EXPECT_EQ(missing.error_codes(), (std::vector<int>{45}));
-    EXPECT_NE(missing.err.find(e2e::utf8_to_cp866("Ошибка открытия бинарного файла: ")), std::string::npos);
-    auto later = run({{"test.a80", source({"*B one.bin,LATER", "LATER\tNOP"})}, {"one.bin", "\x01"}});
-    EXPECT_EQ(later.error_codes(), (std::vector<int>{23}));
+// The limits of the include and binary include tables, each at the limit and
+// one past it, and the other faults of a binary include. A run with errors
+// reports them (the first where "shown" says) and writes no object file.
+TEST(RunSequence, IncludeAndBinaryIncludeLimits) {
+    struct Case {
+        const char* what;
+        std::map<std::string, std::string> files;
+        std::vector<int> errors;
+        std::string shown;  // on the console, "" for no check
+    };
+    const Case cases[] = {
+        {"15 nested includes", nested_includes(15), {}, ""},
+        {"a 16th nested include", nested_includes(17), {45}, "[n15:1] Ошибка (45)"},
+        {"64 source files", with_one(std::vector<std::string>(63, "*F one"), "one.a80"), {}, ""},
+        {"a 65th source file", with_one(std::vector<std::string>(64, "*F one"), "one.a80"), {45}, "[test:64] Ошибка (45)"},
+        {"128 binary includes", with_one(std::vector<std::string>(128, "*B one.bin"), "one.bin"), {}, ""},
+        {"a 129th binary include", with_one(std::vector<std::string>(129, "*B one.bin"), "one.bin"), {46}, ""},
+        {"a last byte past 0xFFFE", {{"test.a80", source({"\tNOP", "*B big.bin"})}, {"big.bin", std::string(0xFFFF, '\x02')}},
+         {46}, ""},
+        // Code that ended at 0xFFFF has brought the counter back to 0.
+        {"after code that ended at 0xFFFF", with_one({"\tORG #FFFF", "\tNOP", "*B one.bin"}, "one.bin"), {46}, ""},
+        {"a binary file that is not there", {{"test.a80", source({"*B none.bin"})}}, {45},
+         "Ошибка открытия бинарного файла: "},
+        {"a skip by a label defined later", with_one({"*B one.bin,LATER", "LATER\tNOP"}, "one.bin"), {23}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto r = run(c.files);
+        EXPECT_EQ(r.error_codes(), c.errors) << r.text();
+        EXPECT_EQ(r.status, int(c.errors.size()));
+        EXPECT_NE((r.text() + e2e::cp866_to_utf8(r.err)).find(c.shown), std::string::npos) << r.text();
+        EXPECT_EQ(r.has("test.bin"), c.errors.empty());
+    }
+    // The 128 inclusions are all in the object.
+    EXPECT_EQ(run(with_one(std::vector<std::string>(128, "*B one.bin"), "one.bin")).file("test.bin"),
+              std::string(128, '\x01'));
 }
 
 TEST(RunSequence, BinarySkipWithoutLengthTakesTheRest) {

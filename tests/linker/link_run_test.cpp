@@ -213,11 +213,14 @@ TEST_F(Vexbind, MapsAtTheLimitsAreAccepted) {
     }
 }
 
+// Every check of a map, and the sizes of files that are no maps: the map is
+// refused with its message, the run fails and the library is deleted.
 TEST_F(Vexbind, EachCheckRejectsTheMapWithItsMessage) {
     struct Case {
         const char* what;
         Bytes map;
-        std::string errors;  // everything printed after the opening lines
+        std::string errors;        // everything printed after the opening lines
+        std::uint64_t length = 0;  // the file is made this long (sparse), when not 0
     };
     auto resized = [](const MapFields& fields, long extra) {
         return map_bytes_sized(fields, static_cast<std::size_t>(62L + long{fields.width} * fields.height + extra));
@@ -235,6 +238,19 @@ TEST_F(Vexbind, EachCheckRejectsTheMapWithItsMessage) {
         {"one byte too many", resized({}, 1), "\n**ERROR** Bad size map [8x6]" + in_file},
         {"one byte missing", resized({}, -1), "\n**ERROR** Bad size map [8x6]" + in_file},
         {"only the header", resized({}, -48), "\n**ERROR** Bad size map [8x6]" + in_file},
+        // shorter than four bytes: width and height are read from the bytes
+        // there are, a missing byte counting as 0
+        {"no byte", {}, "\n**ERROR** Bad size map [0x0]" + in_file},
+        {"one byte", {0x05}, "\n**ERROR** Bad size map [5x0]" + in_file},
+        {"two bytes", {0x05, 0x01}, "\n**ERROR** Bad size map [261x0]" + in_file},
+        {"three bytes", {0x10, 0x00, 0x08}, "\n**ERROR** Bad size map [16x8]" + in_file},
+        {"four bytes", {0x08, 0x00, 0x06, 0x00}, "\n**ERROR** Bad size map [8x6]" + in_file},
+        // larger than the largest map: refused before it is read; a size cut
+        // to 32 bits would pass 4 GB + 100 bytes as 100
+        {"one byte above the largest map", map_bytes({.width = 96, .height = 64}),
+         "\n**ERROR** Size of file 'm.map' to big (6207 bytes).", 6207},
+        {"4 GB and 100 bytes", map_bytes({.width = 96, .height = 64}),
+         "\n**ERROR** Size of file 'm.map' to big (4294967396 bytes).", 0x1'0000'0064ULL},
         // start position
         {"start x 0", map_bytes({.start_x = 0, .start_y = 2}), "\n**ERROR** Bad start pos [0,2]" + in_file},
         {"start x at width", map_bytes({.start_x = 8, .start_y = 2}), "\n**ERROR** Bad start pos [8,2]" + in_file},
@@ -262,59 +278,11 @@ TEST_F(Vexbind, EachCheckRejectsTheMapWithItsMessage) {
         SCOPED_TRACE(c.what);
         reset();
         write_file("m.map", c.map);
+        if (c.length != 0) fs::resize_file(dir_ / "m.map", c.length);
 
         const RunResult result = run({"lib.bin", "m.map"});
 
         EXPECT_EQ(result.out, prepared("lib.bin", "lib", 1) + c.errors);
-        EXPECT_EQ(result.status, EXIT_FAILED);
-        EXPECT_FALSE(exists("lib.bin"));
-    }
-}
-
-TEST_F(Vexbind, FileShorterThanFourBytesHasBadSizeWithTheBytesPresent) {
-    // Width and height are read from the bytes there are; a missing byte counts as 0.
-    struct Case {
-        Bytes map;
-        std::string size;
-    };
-    const Case cases[] = {
-        {{}, "[0x0]"},
-        {{0x05}, "[5x0]"},
-        {{0x05, 0x01}, "[261x0]"},
-        {{0x10, 0x00, 0x08}, "[16x8]"},
-        {{0x08, 0x00, 0x06, 0x00}, "[8x6]"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
-        reset();
-        write_file("m.map", c.map);
-
-        const RunResult result = run({"lib.bin", "m.map"});
-
-        EXPECT_EQ(result.out, prepared("lib.bin", "lib", 1) + "\n**ERROR** Bad size map " + c.size + " in file 'm.map'.");
-        EXPECT_EQ(result.status, EXIT_FAILED);
-        EXPECT_FALSE(exists("lib.bin"));
-    }
-}
-
-TEST_F(Vexbind, FileAboveLargestMapIsTooBigBeforeReading) {
-    struct Case {
-        uint64_t size;
-        std::string shown;
-    };
-    // The second file is sparse and 4 GB + 100 bytes long: a size cut to 32 bits
-    // would pass as 100.
-    const Case cases[] = {{6207, "6207"}, {0x1'0000'0064ULL, "4294967396"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.shown);
-        reset();
-        write_file("big.map", map_bytes({.width = 96, .height = 64}));
-        fs::resize_file(dir_ / "big.map", c.size);
-
-        const RunResult result = run({"lib.bin", "big.map"});
-
-        EXPECT_EQ(result.out, prepared("lib.bin", "lib", 1) + "\n**ERROR** Size of file 'big.map' to big (" + c.shown +
-                                  " bytes).");
         EXPECT_EQ(result.status, EXIT_FAILED);
         EXPECT_FALSE(exists("lib.bin"));
     }

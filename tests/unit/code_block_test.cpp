@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/assembly_state.hpp"
 #include "driver/pass_loop.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace {
 
@@ -15,16 +15,10 @@ using orbasm::state;
 // Assembles the lines (both passes when pass 1 is clean) and returns the
 // error count.
 int assemble(const std::vector<std::string>& lines) {
-    static std::string text;
-    text.clear();
+    std::string text;
     for (const auto& line : lines) text += line + "\r\n";
-    text += "\r\n";
-    text += '\0';
-    const std::size_t size = text.size();
-    text.append(orbasm::SOURCE_TEXT_PADDING, '\0');  // as the loader pads every text
     state = orbasm::AssemblyState{};
-    state.sources.source_texts[0] = text.data();
-    state.sources.source_sizes[0] = size;
+    state.sources.texts[0] = orbasm::SourceText::of(text);  // and an empty last line
     state.sources.file_names[0] = "test";
     state.sources.root_loaded = 1;
     orbasm::init_assembly();

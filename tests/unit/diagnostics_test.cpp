@@ -22,8 +22,8 @@ std::string captured() {
 TEST(Diagnostics, EchoNeverLeavesTheText) {
     unit::start_text("\tNOP 1");
     // A cursor that points outside every loaded text echoes the line only.
-    char elsewhere[] = "outside\r\n";
-    state.source_cursor = elsewhere;
+    const SourceText elsewhere = SourceText::of("outside");
+    state.source_cursor = elsewhere.begin();
     testing::internal::CaptureStdout();
     report_error(ERROR_BAD_OPERAND);
     const std::string out = captured();
@@ -35,7 +35,7 @@ TEST(Diagnostics, EchoNeverLeavesTheText) {
 TEST(Diagnostics, EchoPastTheLineEndsAtTheText) {
     unit::start_text("\tNOP");
     // A cursor beyond the line's CR echoes the bytes in between, within the text.
-    state.source_cursor = state.sources.source_texts[0] + state.sources.source_sizes[0] - 1;
+    state.source_cursor = state.sources.texts[0].end();
     testing::internal::CaptureStdout();
     report_error(ERROR_BAD_OPERAND);
     const std::string out = captured();

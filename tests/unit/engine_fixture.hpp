@@ -2,12 +2,10 @@
 // scanners, the evaluator and the symbol table.
 #pragma once
 
-#include <cstring>
-#include <memory>
 #include <string>
 
-#include "driver/assembly_state.hpp"
 #include "platform/console.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace unit {
 
@@ -20,12 +18,7 @@ inline void start_text(const std::string& text, std::uint8_t pass = 2) {
     platform::console_flush();
     state = AssemblyState{};
     init_assembly();
-    std::string full = text + "\r\n";
-    auto buffer = std::make_unique<char[]>(full.size() + 1 + SOURCE_TEXT_PADDING);  // zeroed
-    std::memcpy(buffer.get(), full.c_str(), full.size() + 1);
-    state.sources.source_texts[0] = buffer.get();
-    state.sources.source_sizes[0] = full.size() + 1;
-    state.sources.source_storage[0] = std::move(buffer);
+    state.sources.texts[0] = SourceText::of(text);
     state.sources.file_names[0] = "t";
     reset_pass_state();
     state.pass_number = pass;
@@ -33,6 +26,6 @@ inline void start_text(const std::string& text, std::uint8_t pass = 2) {
 }
 
 // The offset of the cursor from the start of the text.
-inline long cursor_offset() { return orbasm::state.source_cursor - orbasm::state.sources.source_texts[0]; }
+inline long cursor_offset() { return orbasm::state.source_cursor - orbasm::state.sources.texts[0].begin(); }
 
 }  // namespace unit

@@ -106,9 +106,9 @@ TEST(Expression, LabelsAndTheCurrentAddress) {
     std::uint16_t base = 0x8000;
     state.source_cursor = state.line_start;
     // Define BASE by hand, then read it back through an expression.
-    char definition[16] = "BASE\r\n";  // with the padding that every source text has
-    state.source_cursor = definition;
-    ASSERT_EQ(lookup_symbol(1, base, SYMBOL_LABEL), LOOKUP_OK);
+    const SourceText definition = SourceText::of("BASE");
+    state.source_cursor = definition.begin();
+    ASSERT_EQ(lookup_symbol(LOOKUP_DEFINE, base, SYMBOL_LABEL), LOOKUP_OK);
     state.source_cursor = state.line_start;
     state.line_address = 0x10;
     state.disp_offset = 0x100;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "directives/control_lines.hpp"
-#include "encode/mnemonic_table.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "platform/text866.hpp"
 #include "scan/messages.hpp"
 

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <string>
 
-#include "driver/assembly_state.hpp"
-#include "encode/mnemonic_table.hpp"
+#include "directives/mnemonic_table.hpp"
 #include "engine_fixture.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "directives/data.hpp"
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace {
 
@@ -43,9 +43,8 @@ std::vector<std::uint8_t> defr(std::uint16_t address, std::uint16_t index, unsig
     state.line_address = address;
     state.org_address = address;
     state.defr_index = index;
-    char text[16];
-    std::snprintf(text, sizeof text, " %u\r\n", count);
-    state.source_cursor = text;
+    const orbasm::SourceText text = orbasm::SourceText::of(" " + std::to_string(count));
+    state.source_cursor = text.begin();
     EXPECT_EQ(orbasm::handle_defr(), 0);
     state.source_cursor = nullptr;
     return {state.object_memory.begin() + address, state.object_memory.begin() + address + count};
@@ -90,8 +89,8 @@ TEST(Random, DefrWalksAlikeInBothPasses) {
     state.pass_number = 1;
     state.location_counter = 0x6000;
     state.defr_index = 4;
-    char text[16] = " 300\r\n";  // with the padding that every source text has
-    state.source_cursor = text;
+    const orbasm::SourceText text = orbasm::SourceText::of(" 300");
+    state.source_cursor = text.begin();
     EXPECT_EQ(orbasm::handle_defr(), 0);
     EXPECT_EQ(state.defr_index, after_pass_two);
     EXPECT_EQ(state.location_counter, 0x6000 + 300);

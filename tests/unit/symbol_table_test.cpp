@@ -14,22 +14,20 @@ namespace {
 
 using namespace orbasm;
 
-// Runs lookup_symbol on text (a NUL-terminated buffer kept alive here).
+// Runs lookup_symbol on a text of the name (kept alive here).
 struct Lookup {
-    char text[64];
+    SourceText text;
     std::int16_t status;
     std::uint16_t value;
     long consumed;
 };
 
-Lookup lookup(const char* name, std::uint8_t define, std::uint16_t value, SymbolKind kind = SYMBOL_LABEL) {
-    Lookup l{};
-    std::snprintf(l.text, sizeof l.text, "%s\r\n", name);
-    state.source_cursor = l.text;
-    state.line_start = l.text;
-    l.value = value;
-    l.status = lookup_symbol(define, l.value, kind);
-    l.consumed = state.source_cursor - l.text;
+Lookup lookup(const char* name, LookupMode mode, std::uint16_t value, SymbolKind kind = SYMBOL_LABEL) {
+    Lookup l{SourceText::of(name), 0, value, 0};
+    state.source_cursor = l.text.begin();
+    state.line_start = l.text.begin();
+    l.status = lookup_symbol(mode, l.value, kind);
+    l.consumed = state.source_cursor - l.text.begin();
     return l;
 }
 
@@ -53,10 +51,11 @@ struct Reports {
 };
 
 int bucket_of(const SymbolRecord* wanted) {
-    for (int b = 0; b < SYMBOL_BUCKETS; ++b)
-        for (SymbolRecord* r = state.symbols.buckets[b]; r; r = r->next)
-            if (r == wanted) return b;
-    return -1;
+    int found = -1;
+    state.symbols.for_each([&](int bucket, SymbolRecord& record) {
+        if (&record == wanted) found = bucket;
+    });
+    return found;
 }
 
 class SymbolTable : public ::testing::Test {
@@ -65,23 +64,23 @@ protected:
 };
 
 TEST_F(SymbolTable, DefinesAndResolvesNamesCaseSensitively) {
-    EXPECT_EQ(lookup("LOOP", 1, 0x8000).status, LOOKUP_OK);
-    EXPECT_EQ(lookup("loop", 1, 0x9000).status, LOOKUP_OK);
-    auto upper = lookup("LOOP+1", 0, 0);
+    EXPECT_EQ(lookup("LOOP", LOOKUP_DEFINE, 0x8000).status, LOOKUP_OK);
+    EXPECT_EQ(lookup("loop", LOOKUP_DEFINE, 0x9000).status, LOOKUP_OK);
+    auto upper = lookup("LOOP+1", LOOKUP_REFER, 0);
     EXPECT_EQ(upper.status, LOOKUP_OK);
     EXPECT_EQ(upper.value, 0x8000);
     EXPECT_EQ(upper.consumed, 4);
-    EXPECT_EQ(lookup("loop", 0, 0).value, 0x9000);
+    EXPECT_EQ(lookup("loop", LOOKUP_REFER, 0).value, 0x9000);
 }
 
 TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
     Reports reports;
-    EXPECT_EQ(lookup("ABCDEFGHIJKLMNOPQ1", 1, 1).status, LOOKUP_OK);
-    auto again = lookup("ABCDEFGHIJKLMNOPQ2", 1, 2);
+    EXPECT_EQ(lookup("ABCDEFGHIJKLMNOPQ1", LOOKUP_DEFINE, 1).status, LOOKUP_OK);
+    auto again = lookup("ABCDEFGHIJKLMNOPQ2", LOOKUP_DEFINE, 2);
     EXPECT_EQ(again.status, LOOKUP_FAILED);
     EXPECT_EQ(reports.codes(), std::vector<int>{8});  // the same name
     EXPECT_EQ(state.error_count, 1);
-    auto ref = lookup("ABCDEFGHIJKLMNOPXYZ,", 0, 0);
+    auto ref = lookup("ABCDEFGHIJKLMNOPXYZ,", LOOKUP_REFER, 0);
     EXPECT_EQ(ref.status, LOOKUP_OK);
     EXPECT_EQ(ref.value, 1);
     EXPECT_EQ(ref.consumed, 19);  // the cursor passes the whole name
@@ -91,38 +90,55 @@ TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
 // before (as EQU holds its label's over the expression) stays the name's
 // record, and every name keeps its value and its place in its chain.
 TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
-    ASSERT_EQ(lookup("held", 1, 0x4000).status, LOOKUP_OK);
+    ASSERT_EQ(lookup("held", LOOKUP_DEFINE, 0x4000).status, LOOKUP_OK);
     SymbolRecord* held = state.current_symbol;
     constexpr int NAMES = 5000;
     for (int i = 0; i < NAMES; ++i) {
         const std::string name = "lb" + std::to_string(i);
-        ASSERT_EQ(lookup(name.c_str(), 1, static_cast<std::uint16_t>(i)).status, LOOKUP_OK);
+        ASSERT_EQ(lookup(name.c_str(), LOOKUP_DEFINE, static_cast<std::uint16_t>(i)).status, LOOKUP_OK);
     }
-    ASSERT_GE(state.symbols.index.size(), std::size_t{2 * NAMES});
+    ASSERT_GE(state.symbols.index_slots(), std::size_t{2 * NAMES});
     held->value = 0x5555;
-    EXPECT_EQ(lookup("held", 0, 0).value, 0x5555);
+    EXPECT_EQ(lookup("held", LOOKUP_REFER, 0).value, 0x5555);
     EXPECT_EQ(state.current_symbol, held);
     for (int i = 0; i < NAMES; i += 7) {
         const std::string name = "lb" + std::to_string(i);
-        const Lookup l = lookup(name.c_str(), 0, 0);
+        const Lookup l = lookup(name.c_str(), LOOKUP_REFER, 0);
         EXPECT_EQ(l.status, LOOKUP_OK);
         EXPECT_EQ(l.value, i);
     }
     // The "lb" chain holds the names in order of first appearance.
     int n = 0;
-    for (SymbolRecord* r = state.symbols.buckets[static_cast<std::size_t>(symbol_bucket('l', 'b'))]; r; r = r->next, ++n)
+    for (SymbolRecord* r = state.symbols.chain(symbol_bucket('l', 'b')); r; r = r->next, ++n)
         ASSERT_EQ(std::string(r->name_tail, strnlen(r->name_tail, NAME_TAIL_SIZE)), std::to_string(n));
     EXPECT_EQ(n, NAMES);
 }
 
+// ab23246 and ab41499 have the same index hash (a search over "ab" and a
+// number finds them): the second must get a record of its own, and each
+// name must find its own record past the other's slot.
+TEST_F(SymbolTable, NamesWithTheSameHashStayApart) {
+    ASSERT_EQ(lookup("ab23246", LOOKUP_DEFINE, 1).status, LOOKUP_OK);
+    SymbolRecord* first = state.current_symbol;
+    ASSERT_EQ(lookup("ab41499", LOOKUP_DEFINE, 2).status, LOOKUP_OK);  // no error 8
+    SymbolRecord* second = state.current_symbol;
+    EXPECT_NE(first, second);
+    EXPECT_EQ(state.symbols.size(), 2u);
+    EXPECT_EQ(lookup("ab23246", LOOKUP_REFER, 0).value, 1);
+    EXPECT_EQ(state.current_symbol, first);
+    EXPECT_EQ(lookup("ab41499", LOOKUP_REFER, 0).value, 2);
+    EXPECT_EQ(state.current_symbol, second);
+    EXPECT_EQ(state.error_count, 0u);
+}
+
 TEST_F(SymbolTable, BucketsByFirstTwoCharacters) {
-    lookup("X", 1, 1);
+    lookup("X", LOOKUP_DEFINE, 1);
     SymbolRecord* one = state.current_symbol;
-    lookup("X1", 1, 2);
+    lookup("X1", LOOKUP_DEFINE, 2);
     SymbolRecord* digit = state.current_symbol;
-    lookup("X#1", 1, 3);
+    lookup("X#1", LOOKUP_DEFINE, 3);
     SymbolRecord* hash = state.current_symbol;
-    lookup("A$B", 1, 4);
+    lookup("A$B", LOOKUP_DEFINE, 4);
     SymbolRecord* dollar = state.current_symbol;
     const int row_x = ('X' - 'A') * SYMBOL_BUCKET_COLUMNS;
     EXPECT_EQ(bucket_of(one), row_x + COLUMN_ONE_CHAR);
@@ -136,97 +152,97 @@ TEST_F(SymbolTable, BucketsByFirstTwoCharacters) {
 }
 
 TEST_F(SymbolTable, UnusedUntilReferencedAndReferencedBeforeDefinition) {
-    lookup("FIRST", 1, 300);
+    lookup("FIRST", LOOKUP_DEFINE, 300);
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_LABEL | SYMBOL_UNUSED);
-    lookup("FIRST", 0, 0);
+    lookup("FIRST", LOOKUP_REFER, 0);
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_LABEL);
 
-    auto forward = lookup("NEXT", 0, 0x7777);
+    auto forward = lookup("NEXT", LOOKUP_REFER, 0x7777);
     EXPECT_EQ(forward.status, LOOKUP_UNDEFINED);
     EXPECT_EQ(forward.value, 0x7777);  // a new record leaves the value alone
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_UNDEFINED);
-    auto again = lookup("NEXT", 0, 0x7777);
+    auto again = lookup("NEXT", LOOKUP_REFER, 0x7777);
     EXPECT_EQ(again.status, LOOKUP_UNDEFINED);
     EXPECT_EQ(again.value, 0);
-    EXPECT_EQ(lookup("NEXT", 1, 5, SYMBOL_GLOBAL).status, LOOKUP_OK);
+    EXPECT_EQ(lookup("NEXT", LOOKUP_DEFINE, 5, SYMBOL_GLOBAL).status, LOOKUP_OK);
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_GLOBAL);  // no unused bit
 }
 
 TEST_F(SymbolTable, PagesOfDefinitionsAndCrossedReferences) {
     state.current_page = 3;
-    lookup("LOW", 1, 0x8000);
+    lookup("LOW", LOOKUP_DEFINE, 0x8000);
     EXPECT_EQ(state.current_symbol->page, PAGE_MAIN);
-    lookup("HIGH", 1, 0xC000);
+    lookup("HIGH", LOOKUP_DEFINE, 0xC000);
     SymbolRecord* high = state.current_symbol;
     EXPECT_EQ(high->page, 3);
     state.disp_offset = 0x100;
-    lookup("SHIFTED", 1, 0x9000);
+    lookup("SHIFTED", LOOKUP_DEFINE, 0x9000);
     EXPECT_EQ(state.current_symbol->page, PAGE_DISP);
     state.disp_offset = 0;
 
     state.current_page = 4;
     state.location_counter = 0x8000;
-    lookup("HIGH", 0, 0);
+    lookup("HIGH", LOOKUP_REFER, 0);
     EXPECT_EQ(high->page, 3);  // referenced from below 0xC000: not crossed
     state.location_counter = 0xC100;
-    lookup("HIGH", 0, 0);
+    lookup("HIGH", LOOKUP_REFER, 0);
     EXPECT_EQ(high->page, PAGE_CROSSED);
 }
 
 TEST_F(SymbolTable, SpecialOperandsAndErrors) {
     state.line_address = 0x1234;
-    auto dollar = lookup("$", 0, 0);
+    auto dollar = lookup("$", LOOKUP_REFER, 0);
     EXPECT_EQ(dollar.status, LOOKUP_OK);
     EXPECT_EQ(dollar.value, 0x1234);
 
     struct {
         const char* text;
-        std::uint8_t define;
+        LookupMode mode;
         SymbolKind kind;
         int code;
     } failing[] = {
-        {"1ABC", 1, SYMBOL_LABEL, 5},
-        {"=3", 0, SYMBOL_LABEL, 14},
-        {"h", 1, SYMBOL_LABEL, 16},
-        {"R,", 0, SYMBOL_LABEL, 16},
-        {"1AB", 0, SYMBOL_MACRO, 38},
-        {"$", 1, SYMBOL_LABEL, 5},  // '$' is no label
+        {"1ABC", LOOKUP_DEFINE, SYMBOL_LABEL, 5},
+        {"=3", LOOKUP_REFER, SYMBOL_LABEL, 14},
+        {"h", LOOKUP_DEFINE, SYMBOL_LABEL, 16},
+        {"R,", LOOKUP_REFER, SYMBOL_LABEL, 16},
+        {"1AB", LOOKUP_REFER, SYMBOL_MACRO, 38},
+        {"$", LOOKUP_DEFINE, SYMBOL_LABEL, 5},  // '$' is no label
     };
     for (const auto& f : failing) {
         Reports reports;
-        auto l = lookup(f.text, f.define, 0, f.kind);
+        auto l = lookup(f.text, f.mode, 0, f.kind);
         EXPECT_EQ(reports.codes(), std::vector<int>{f.code}) << f.text;
         EXPECT_EQ(l.status, LOOKUP_FAILED) << f.text;
         EXPECT_EQ(l.consumed, 0) << f.text;
     }
     EXPECT_EQ(state.error_count, 6);
-    for (const char* accepted : {"P", "M", "Z", "AF", "HL"}) EXPECT_EQ(lookup(accepted, 1, 1).status, LOOKUP_OK);
+    for (const char* accepted : {"P", "M", "Z", "AF", "HL"}) EXPECT_EQ(lookup(accepted, LOOKUP_DEFINE, 1).status, LOOKUP_OK);
 }
 
 TEST_F(SymbolTable, MacroParametersInsideAnExpansion) {
     state.macros.in_macro = 1;
     state.macros.macro_params[2] = 77;
     state.macros.macro_param_set[2] = 1;
-    auto given = lookup("=2", 0, 0);
+    auto given = lookup("=2", LOOKUP_REFER, 0);
     EXPECT_EQ(given.status, LOOKUP_OK);
     EXPECT_EQ(given.value, 77);
     EXPECT_EQ(given.consumed, 2);
     Reports reports;
-    EXPECT_EQ(lookup("=3", 0, 0).status, LOOKUP_FAILED);
-    EXPECT_EQ(lookup("=X", 0, 0).status, LOOKUP_FAILED);
+    EXPECT_EQ(lookup("=3", LOOKUP_REFER, 0).status, LOOKUP_FAILED);
+    EXPECT_EQ(lookup("=X", LOOKUP_REFER, 0).status, LOOKUP_FAILED);
     EXPECT_EQ(reports.codes(), (std::vector<int>{37, 15}));
     EXPECT_NE(reports.text.find("(37): =3 - "), std::string::npos) << reports.text;  // the digit of the parameter
     EXPECT_EQ(state.error_count, 2);
 }
 
 TEST_F(SymbolTable, AMacroCallOfALabelIsRefused) {
-    lookup("PRINT", 1, 5);
+    lookup("PRINT", LOOKUP_DEFINE, 5);
     Reports reports;
-    auto call = lookup("PRINT", 0, 0, SYMBOL_MACRO);
+    auto call = lookup("PRINT", LOOKUP_REFER, 0, SYMBOL_MACRO);
     EXPECT_EQ(call.status, LOOKUP_FAILED);
     EXPECT_EQ(reports.codes(), std::vector<int>{17});
     EXPECT_EQ(state.error_count, 1);
-    EXPECT_EQ(lookup("UNKNOWN", 0, 0, SYMBOL_MACRO).status, LOOKUP_UNDEFINED);
+    EXPECT_EQ(lookup("UNKNOWN", LOOKUP_REFER, 0, SYMBOL_MACRO).status, LOOKUP_UNDEFINED);
 }
 
 }  // namespace

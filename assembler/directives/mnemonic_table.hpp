@@ -1,6 +1,7 @@
-// The mnemonic table: every instruction and directive word with its base
-// opcode and handler, the word index (built at compile time), the lookup,
-// and the handlers of the instructions without operands.
+// The mnemonic table: every instruction and directive word with its opcodes
+// and handler, the word index (a perfect hash built at compile time) and the
+// lookup. It stands with the directives because it is the first layer that
+// knows the handlers of both the instructions and the directives.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,8 @@ using InstructionHandler = std::int16_t (*)();
 
 struct MnemonicEntry {
     const char* name;  // upper case, 2 to 5 letters
-    std::uint8_t base_opcode;
+    std::uint8_t base_opcode;    // or the marker of a directive
+    std::uint8_t second_opcode;  // of the other form, 0 when there is none
     InstructionHandler routine;
 };
 
@@ -30,13 +32,9 @@ inline constexpr std::uint8_t MARKER_MAC = 0xFF;
 inline constexpr std::uint8_t MNEMONIC_NOT_FOUND = 0xFF;
 
 // The row of the word at the cursor (cursor left on the end character after
-// it), or MNEMONIC_NOT_FOUND (cursor back on the word). Sets current_mnemonic.
+// it), or MNEMONIC_NOT_FOUND (cursor back on the word). Sets current_mnemonic
+// and, for a row found, the state's base and second opcode, which the
+// handlers encode from.
 std::uint8_t find_mnemonic();
-
-// The base opcode of the row being assembled.
-std::uint8_t current_base_opcode();
-
-std::int16_t handle_implied();
-std::int16_t handle_ed_implied();
 
 }  // namespace orbasm

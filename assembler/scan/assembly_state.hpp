@@ -14,6 +14,7 @@
 #include "platform/files.hpp"
 #include "scan/diagnostics.hpp"
 #include "scan/messages.hpp"
+#include "scan/source_text.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace orbasm {
@@ -27,9 +28,6 @@ inline constexpr int MAX_MACROS = 64;
 inline constexpr int MACRO_PARAMETERS = 10;
 inline constexpr std::uint32_t OBJECT_MEMORY_SIZE = 0x84000;
 inline constexpr std::uint16_t MACRO_FIRST_LINE = 34464;  // line numbers inside an expansion
-// Zero bytes after the NUL that ends every source text: a scanner may read
-// eight bytes at once from any byte of a line.
-inline constexpr std::size_t SOURCE_TEXT_PADDING = 8;
 
 // Object formats.
 inline constexpr std::uint8_t FORMAT_BINARY = 0;
@@ -42,10 +40,17 @@ inline constexpr std::uint8_t GLOBALS_NONE = 0;
 inline constexpr std::uint8_t GLOBALS_MARKED = 1;
 inline constexpr std::uint8_t GLOBALS_ALL = 2;
 
-// The end of a run from deep inside it (a fatal error, or a failure of the
-// run sequence); main catches it and exits with the status.
+// The end of a run from deep inside it (a fatal error); the run sequence
+// catches it, closes the listing and returns the status.
 struct RunEnd {
     int status;
+};
+
+// The opcodes of a statement word's row: the base opcode, and that of the
+// other form (a jump's conditional form, the 16-bit form of the arithmetic).
+struct StatementOpcodes {
+    std::uint8_t base = 0;
+    std::uint8_t second = 0;
 };
 
 // One entry of the code block table: what one ORG of pass 2 opened.
@@ -75,10 +80,15 @@ struct OutputSettings {
     std::uint16_t global_pending_line = 0;   // the label of this line is defined global
 };
 
+// Where the line stands in an IF block: the values of if_state.
+inline constexpr std::uint8_t IF_OUTSIDE = 0;
+inline constexpr std::uint8_t IF_ELSE_PART = 1;
+inline constexpr std::uint8_t IF_IF_PART = 2;
+
 // IF, ELSE and ENDIF; reset for each pass.
 struct ConditionalState {
     std::uint8_t condition_on = 1;  // 0 in the false branch of an IF
-    std::uint8_t if_state = 0;      // 0 outside a conditional, 2 in its IF part, 1 in its ELSE part
+    std::uint8_t if_state = IF_OUTSIDE;
 };
 
 // Macro definitions and the expansion under way.
@@ -97,9 +107,7 @@ struct MacroState {
 // The loaded source files by file number, and the include stack.
 struct SourceFiles {
     std::array<std::string, MAX_SOURCE_FILES> file_names{};  // display names
-    std::array<char*, MAX_SOURCE_FILES> source_texts{};     // each ends with CR, LF, NUL and the padding
-    std::array<std::unique_ptr<char[]>, MAX_SOURCE_FILES> source_storage{};
-    std::array<std::size_t, MAX_SOURCE_FILES> source_sizes{};  // with the appended CR, LF, NUL
+    std::array<SourceText, MAX_SOURCE_FILES> texts{};  // empty for a number not loaded
     std::uint8_t file_count = 0;     // the last file number met in this pass
     std::uint8_t include_depth = 0;  // open includes, 0 in the root file
     std::array<std::uint8_t, MAX_INCLUDE_DEPTH> include_stack{};
@@ -140,7 +148,8 @@ struct AssemblyState {
     std::vector<std::uint8_t> object_memory;
 
     // Line decoding.
-    std::uint8_t current_mnemonic = 0;
+    std::uint8_t current_mnemonic = 0;  // the row of the statement word
+    StatementOpcodes opcodes;           // of that row, which the handlers encode from
     SymbolRecord* current_symbol = nullptr;
     // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
     std::uint8_t label_defined = 0;

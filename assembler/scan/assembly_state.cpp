@@ -1,14 +1,11 @@
-#include "driver/assembly_state.hpp"
+#include "scan/assembly_state.hpp"
 
 namespace orbasm {
 
 AssemblyState state;
 
 void init_assembly() {
-    state.symbols.buckets.fill(nullptr);
-    state.symbols.bucket_tails.fill(nullptr);
-    state.symbols.store.clear();
-    state.symbols.index.assign(1024, 0);
+    state.symbols.reset();
     state.object_memory.assign(OBJECT_MEMORY_SIZE, 0);
     state.error_count = 0;
 }
@@ -20,7 +17,7 @@ void reset_pass_state() {
     state.wrapped_since_org = false;
     state.disp_offset = 0;
     state.output.start_address = 0;
-    state.source_cursor = state.sources.source_texts[0];
+    state.source_cursor = state.sources.texts[0].begin();
     state.macros.in_macro = 0;
     state.macros.macro_count = 0;
     state.binary_index = 0;
@@ -36,7 +33,7 @@ void reset_pass_state() {
     state.current_page = 0;
     state.output.snapshot_requested = 0;
     state.conditional.condition_on = 1;
-    state.conditional.if_state = 0;
+    state.conditional.if_state = IF_OUTSIDE;
 }
 
 }  // namespace orbasm
