@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -29,37 +28,63 @@ std::set<std::string> table_words() {
     return words;
 }
 
-// The words of every match of pattern in text: group `group` of each match
-// is a list of words with sep between them.
-std::set<std::string> words_of(const std::string& text, const std::regex& pattern, int group, const std::string& sep) {
-    std::set<std::string> words;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), pattern); it != std::sregex_iterator(); ++it) {
-        const std::string list = (*it)[group].str();
-        for (std::size_t at = 0; at <= list.size();) {
-            std::size_t end = list.find(sep, at);
-            if (end == std::string::npos) end = list.size();
-            words.insert(list.substr(at, end - at));
-            at = end + sep.size();
-        }
+// The words of a list with sep between them.
+void add_words(std::set<std::string>& words, const std::string& list, const std::string& sep) {
+    for (std::size_t at = 0; at <= list.size();) {
+        std::size_t end = list.find(sep, at);
+        if (end == std::string::npos) end = list.size();
+        words.insert(list.substr(at, end - at));
+        at = end + sep.size();
     }
-    return words;
 }
+
+bool is_upper(char c) { return c >= 'A' && c <= 'Z'; }
 
 TEST(EditorTables, VimSyntaxNamesEveryStatementWord) {
     const std::string syntax = read_project_file("editors/vim/syntax/a80.vim");
     ASSERT_FALSE(syntax.empty());
     // The command groups match the word between \zs and \ze: one word or \%(A\|B\|...\).
-    const std::regex command(R"(syntax match a80(Mnemonic|Directive|Conditional|Macro) /\\s\\zs(\\%\()?([A-Z\\|]+?)(\\\))?\\ze)");
-    EXPECT_EQ(words_of(syntax, command, 3, "\\|"), table_words());
+    std::set<std::string> words;
+    for (const char* group : {"Mnemonic", "Directive", "Conditional", "Macro"}) {
+        const std::string head = std::string("syntax match a80") + group + " /\\s\\zs";
+        for (std::size_t at = syntax.find(head); at != std::string::npos; at = syntax.find(head, at + 1)) {
+            const std::size_t start = at + head.size();
+            const std::size_t end = syntax.find("\\ze", start);
+            ASSERT_NE(end, std::string::npos);
+            std::string list = syntax.substr(start, end - start);
+            if (list.rfind("\\%(", 0) == 0 && list.size() >= 6 && list.ends_with("\\)")) list = list.substr(3, list.size() - 5);
+            add_words(words, list, "\\|");
+        }
+    }
+    EXPECT_EQ(words, table_words());
+}
+
+// The word list of a case-blind group "(?i:A|B|...)" or "(?i:(A|B|...))" at
+// `at`, when every member is two to five capital letters; else empty (the
+// conditions and the registers have one-letter members and stay out).
+std::string statement_group(const std::string& text, std::size_t at) {
+    std::size_t p = at + 4;
+    if (p < text.size() && text[p] == '(') ++p;
+    const std::size_t start = p;
+    for (;;) {
+        const std::size_t word = p;
+        while (p < text.size() && is_upper(text[p])) ++p;
+        if (p - word < 2 || p - word > 5 || p >= text.size()) return {};
+        if (text[p] == ')') return text.substr(start, p - start);
+        if (text[p] != '|') return {};
+        ++p;
+    }
 }
 
 TEST(EditorTables, VsCodeGrammarNamesEveryStatementWord) {
     const std::string grammar = read_project_file("editors/vscode/syntaxes/a80.tmLanguage.json");
     ASSERT_FALSE(grammar.empty());
-    // Case-blind groups of two to five letters each: the statement words (the
-    // conditions and the registers have one-letter members and stay out).
-    const std::regex group(R"(\(\?i:\(?((?:[A-Z]{2,5}\|)*[A-Z]{2,5})\))");
-    EXPECT_EQ(words_of(grammar, group, 1, "|"), table_words());
+    std::set<std::string> words;
+    for (std::size_t at = grammar.find("(?i:"); at != std::string::npos; at = grammar.find("(?i:", at + 1)) {
+        const std::string list = statement_group(grammar, at);
+        if (!list.empty()) add_words(words, list, "|");
+    }
+    EXPECT_EQ(words, table_words());
 }
 
 // The code points of a UTF-8 text with JavaScript's \uXXXX escapes.
@@ -91,10 +116,12 @@ TEST(EditorTables, VsCodeExtensionDecodesCp866AsTheProgramEncodes) {
     const std::size_t end = source.find(';', start);
     // The table is a sum of quoted pieces.
     std::string table;
-    const std::regex piece("'([^']*)'");
-    const std::string expression = source.substr(start, end - start);
-    for (auto it = std::sregex_iterator(expression.begin(), expression.end(), piece); it != std::sregex_iterator(); ++it)
-        table += (*it)[1].str();
+    for (std::size_t at = source.find('\'', start); at < end;) {
+        const std::size_t close = source.find('\'', at + 1);
+        ASSERT_NE(close, std::string::npos);
+        table += source.substr(at + 1, close - at - 1);
+        at = source.find('\'', close + 1);
+    }
     EXPECT_EQ(code_points(table), std::u32string(std::begin(Cp866HighHalf), std::end(Cp866HighHalf)));
 }
 
