@@ -11,9 +11,9 @@ namespace {
 // Writes the bytes of a block: the flat image below 0xC000, the block's page
 // from 0xC000 on, in runs that stay on one side of 0xC000 and of the wrap
 // past 0xFFFF.
-void write_block_bytes(platform::OutputFile& file, const CodeBlock& block, std::uint32_t length) {
+void write_block_bytes(platform::OutputFile& file, const CodeBlock& block) {
     std::uint16_t address = block.start;
-    std::uint32_t remaining = length;
+    std::uint32_t remaining = block.length;
     while (remaining > 0) {
         const std::uint32_t boundary = address < 0xC000 ? 0xC000 : 0x10000;
         const std::uint32_t run = remaining < boundary - address ? remaining : boundary - address;
@@ -44,13 +44,11 @@ bool write_page_blocks(const OutputTarget& target) {
 
     for (int k = 0; k <= state.block_count; ++k) {
         const CodeBlock& block = state.code_blocks[static_cast<std::size_t>(k)];
-        const std::uint32_t length = block.length;
-        if (!write_output_file<platform::OutputFile>(
-                page_block_name(target.base_name, k), target.failure,
-                [&](platform::OutputFile& file) { write_block_bytes(file, block, length); }))
+        if (!write_output_file<platform::OutputFile>(page_block_name(target.base_name, k), target.failure,
+                                                     [&](platform::OutputFile& file) { write_block_bytes(file, block); }))
             return false;
         platform::console_format(TEXT_BLOCK_LINE.c_str(), unsigned(k), unsigned(block.page), unsigned(block.start),
-                                 unsigned(length));
+                                 unsigned(block.length));
     }
     return true;
 }

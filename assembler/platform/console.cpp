@@ -44,24 +44,6 @@ void out_bytes(const char* data, std::size_t n) {
     out_used += n;
 }
 
-// Appends the UTF-8 form of one CP866 byte to dst and returns its length.
-std::size_t utf8_of(unsigned char byte, char* dst) {
-    if (byte < 0x80) {
-        dst[0] = static_cast<char>(byte);
-        return 1;
-    }
-    char32_t cp = Cp866HighHalf[byte - 0x80];
-    if (cp < 0x800) {
-        dst[0] = static_cast<char>(0xC0 | (cp >> 6));
-        dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
-        return 2;
-    }
-    dst[0] = static_cast<char>(0xE0 | (cp >> 12));
-    dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 3;
-}
-
 void own_text_to(std::string_view text, bool transcode, void (*sink)(const char*, std::size_t)) {
     if (!transcode) {
         sink(text.data(), text.size());
@@ -74,7 +56,7 @@ void own_text_to(std::string_view text, bool transcode, void (*sink)(const char*
             sink(chunk, used);
             used = 0;
         }
-        used += utf8_of(static_cast<unsigned char>(c), chunk + used);
+        used += cp866_byte_to_utf8(static_cast<unsigned char>(c), chunk + used);
     }
     sink(chunk, used);
 }

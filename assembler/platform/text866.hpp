@@ -35,6 +35,25 @@ inline constexpr char32_t Cp866HighHalf[128] = {
 };
 static_assert(sizeof(Cp866HighHalf) / sizeof(Cp866HighHalf[0]) == 128);
 
+// Writes the UTF-8 form of one CP866 byte to dst (room for three bytes) and
+// returns its length.
+inline std::size_t cp866_byte_to_utf8(unsigned char byte, char* dst) {
+    if (byte < 0x80) {
+        dst[0] = static_cast<char>(byte);
+        return 1;
+    }
+    const char32_t cp = Cp866HighHalf[byte - 0x80];
+    if (cp < 0x800) {
+        dst[0] = static_cast<char>(0xC0 | (cp >> 6));
+        dst[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    dst[0] = static_cast<char>(0xE0 | (cp >> 12));
+    dst[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    dst[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+}
+
 // A text of at most Capacity - 1 CP866 bytes, NUL-terminated, built from UTF-8.
 template <std::size_t Capacity>
 struct Text866 {

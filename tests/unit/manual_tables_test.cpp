@@ -23,20 +23,8 @@ namespace {
 
 std::string utf8_of_cp866(std::string_view bytes) {
     std::string out;
-    for (char c : bytes) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        const char32_t cp = u < 0x80 ? char32_t(u) : orbasm::Cp866HighHalf[u - 0x80];
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    }
+    char utf8[3];
+    for (char c : bytes) out.append(utf8, orbasm::cp866_byte_to_utf8(static_cast<unsigned char>(c), utf8));
     return out;
 }
 
