@@ -10,7 +10,7 @@ const {
   Thread, StackFrame, Source, Scope, Breakpoint, Handles,
 } = require('@vscode/debugadapter');
 const { assemble, sourceArgument } = require('../run');
-const { collectSources, displayName } = require('../sources');
+const { displayName, outputFile } = require('../sources');
 const { snapshotFile } = require('../emulator');
 const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
@@ -112,14 +112,12 @@ class OrbasmDebugSession extends LoggingDebugSession {
       const where = first && first.path ? `: ${path.basename(first.path)}:${first.line + 1}: ${first.message}` : '';
       throw new Error(`orbasm ended with status ${result.status}${where}`);
     }
-    // The outputs are named after the source's own name, lowercased, in its directory.
     const snapshot = snapshotFile(name, cwd);
-    const listing = snapshot.replace(/\.z80$/, '.lst');
     // orbasm says "Cохранён дамп памяти ZX Spectrum 128:" when it wrote the snapshot.
     if (!result.output.includes('дамп памяти ZX Spectrum') || !fs.existsSync(snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
-    this.map = new AddressMap(parseListing(fs.readFileSync(listing)), collectSources(name, cwd), displayName);
+    this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources, displayName);
 
     const zxArgs = ['--rom', args.rom === undefined ? DEFAULT_ROM : args.rom];
     if (args.realtime) zxArgs.push('--realtime');
