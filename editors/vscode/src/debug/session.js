@@ -28,6 +28,8 @@ const MEMORY_AROUND = ['HL', 'IX', 'SP'];
 
 const hex4 = (n) => '#' + n.toString(16).toUpperCase().padStart(4, '0');
 const hex2 = (n) => '#' + n.toString(16).toUpperCase().padStart(2, '0');
+// Bytes as a memory view shows them: "3E 05 C9".
+const bytesText = (bytes) => bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
 
 // The value of a register named in an expression: pairs, their halves, I and R.
 function registerValue(regs, name) {
@@ -269,7 +271,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
         for (const reg of MEMORY_AROUND) {
           const { bytes } = await this.machine.memory(regs[reg], 8);
           variables.push({
-            name: `(${reg})`, value: bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' '),
+            name: `(${reg})`, value: bytesText(bytes),
             variablesReference: this.handles.create({ kind: 'around', address: regs[reg] }),
             memoryReference: '0x' + regs[reg].toString(16),
           });
@@ -281,7 +283,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
           const at = (from + row * 8) & 0xFFFF;
           variables.push({
             name: hex4(at) + (row === 2 ? ' <' : ''),
-            value: bytes.slice(row * 8, row * 8 + 8).map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' '),
+            value: bytesText(bytes.slice(row * 8, row * 8 + 8)),
             variablesReference: 0,
           });
         }
