@@ -13,6 +13,7 @@
 
 const { evaluate } = require('./expression');
 const { parseSymbolTable } = require('../symbols');
+const { isNameChar } = require('../locate');
 
 const MACRO_MARK = 'M\x80\x8a\x90\x8e';   // "MАКРО": a macro call line
 const OFF_MARK = '  off   ';               // a line in a false IF branch
@@ -55,7 +56,7 @@ function statement(text) {
   }
   while (text[i] === ' ' || text[i] === '\t') i++;
   const start = i;
-  while (i < text.length && /[A-Za-z0-9$_#]/.test(text[i])) i++;
+  while (i < text.length && isNameChar(text[i])) i++;
   const word = text.slice(start, i);
   while (text[i] === ' ' || text[i] === '\t') i++;
   return { label, word, upper: word.toUpperCase(), operand: text.slice(i) };
