@@ -197,11 +197,13 @@ test('a step into a call, registers in expressions, and the memory views', { ski
   }
 });
 
-test('a program without *Z80 cannot be debugged, and says why', { skip, timeout: 30000 }, async () => {
+test('a program without *Z80, or with errors, cannot be debugged, and says why', { skip, timeout: 30000 }, async () => {
   const dir = project();
   fs.writeFileSync(path.join(dir, 'plain.a80'), '\tORG #8000\r\n\tENT #8000\r\n\tRET\r\n');
   fs.writeFileSync(path.join(dir, 'noent.a80'), '*Z80\r\n\tORG #8000\r\n\tRET\r\n');
+  fs.writeFileSync(path.join(dir, 'bad.a80'), '*Z80\r\n\tORG #8000\r\n\tENT #8000\r\n\tLD Q,1\r\n');
   for (const [program, message] of [['plain.a80', /needs the control line \*Z80/], ['noent.a80', /no ENT/],
+    ['bad.a80', /orbasm ended with status 1: bad\.a80:4: Неверный операнд$/],
     ['main.a80', /zxrun .*cannot|not-there/]]) {
     const dc = new DebugClient(process.execPath, ADAPTER, 'orbasm');
     await dc.start();
