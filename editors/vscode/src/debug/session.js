@@ -10,7 +10,7 @@ const {
   Thread, StackFrame, Source, Scope, Breakpoint, Handles,
 } = require('@vscode/debugadapter');
 const { assemble, sourceArgument } = require('../run');
-const { displayName, outputFile } = require('../sources');
+const { outputFile } = require('../sources');
 const { snapshotFile } = require('../emulator');
 const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
@@ -119,7 +119,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     if (!result.output.includes('дамп памяти ZX Spectrum') || !fs.existsSync(snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
-    this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources, displayName);
+    this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources);
 
     const zxArgs = ['--rom', args.rom === undefined ? DEFAULT_ROM : args.rom];
     if (args.realtime) zxArgs.push('--realtime');
