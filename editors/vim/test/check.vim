@@ -137,6 +137,15 @@ if getline(1) !=# 'Ж'
   call add(s:failures, 'other.txt read as ' . &l:fileencoding . ': ' . getline(1))
 endif
 silent bwipeout!
+" With g:a80_encoding empty a source too is read with Vim's own encodings.
+let g:a80_encoding = ''
+call writefile(["\xd0\x96"], s:dir . '/utf.a80', 'b')
+execute 'silent edit ' . fnameescape(s:dir . '/utf.a80')
+if getline(1) !=# 'Ж'
+  call add(s:failures, 'utf.a80 with g:a80_encoding empty read as ' . &l:fileencoding . ': ' . getline(1))
+endif
+silent bwipeout!
+unlet g:a80_encoding
 call delete(s:dir, 'rf')
 
 call writefile(s:failures, g:result)

@@ -3,19 +3,13 @@
 'use strict';
 
 const { spawn } = require('node:child_process');
-const path = require('node:path');
+const { outputFile } = require('./sources');
 
 const SNAPSHOT = '${snapshot}';
 
-// The snapshot of a root source given to orbasm as name in cwd: the name
-// with its own part lowercased and its extension cut, in the same directory,
-// with ".z80" (orbasm names every output so).
+// The snapshot that orbasm writes for a root source given to it as name in cwd.
 function snapshotFile(name, cwd) {
-  const hostName = name.replace(/\\/g, '/');
-  const dir = path.dirname(hostName);
-  const own = path.basename(hostName).replace(/[A-Z]/g, (c) => c.toLowerCase());
-  const dot = own.lastIndexOf('.');
-  return path.resolve(cwd, dir, (dot >= 0 ? own.slice(0, dot) : own) + '.z80');
+  return outputFile(name, cwd, '.z80');
 }
 
 // Whether a source of the run asks for a snapshot (the control line *Z80).

@@ -25,8 +25,9 @@ function shownAs(encoding) {
   return SHOWN[encoding] || SHOWN.cp866;
 }
 
+// Whether one character may stand in a name: ASCII letters, digits, '$', '_' and '#'.
 function isNameChar(c) {
-  return /[A-Za-z0-9$_#]/.test(c);
+  return /^[A-Za-z0-9$_#]$/.test(c);
 }
 
 // The command word of a line (after a column-1 label and blanks), upper case.
@@ -206,4 +207,4 @@ function locateDiagnostics(parsed, files, stderrText = '', encoding = 'cp866') {
   return diagnostics;
 }
 
-module.exports = { locateDiagnostics, findMacros, indexReferences, commandWord, shownAs, MACRO_FIRST_LINE };
+module.exports = { locateDiagnostics, findMacros, indexReferences, commandWord, isNameChar, shownAs, MACRO_FIRST_LINE };

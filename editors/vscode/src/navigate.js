@@ -11,7 +11,7 @@ const vscode = require('vscode');
 const fs = require('node:fs');
 const path = require('node:path');
 const { decodeCp866 } = require('./cp866');
-const { collectSources } = require('./sources');
+const { collectSources, outputFile } = require('./sources');
 const { sourceArgument } = require('./run');
 const { indexReferences } = require('./locate');
 const { findDefinitions, nameAt, parseSymbolTable, describePlace, symbolKey } = require('./symbols');
@@ -64,10 +64,8 @@ function sourcesOf(document, options) {
 
 // The symbol table of the root's listing, or an empty one.
 function listingTable(root, cwd) {
-  const name = sourceArgument(root, cwd).replace(/\\/g, '/');
-  const own = path.basename(name).replace(/[A-Z]/g, (c) => c.toLowerCase()).replace(/\.[^.]*$/, '');
   try {
-    return parseSymbolTable(fs.readFileSync(path.resolve(cwd, path.dirname(name), own + '.lst'), 'latin1'));
+    return parseSymbolTable(fs.readFileSync(outputFile(sourceArgument(root, cwd), cwd, '.lst'), 'latin1'));
   } catch {
     return new Map();
   }

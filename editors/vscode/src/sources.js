@@ -90,6 +90,15 @@ function includeName(line) {
   return line.slice(i, end);
 }
 
+// The path of an output (extension ".lst", ".z80", ...) of a run started as
+// "orbasm name" in cwd: orbasm names every output after the root's own name,
+// lowercased and its extension cut, in the root's directory.
+function outputFile(name, cwd, extension) {
+  const hostName = name.replace(/\\/g, '/');
+  const own = path.basename(hostName).replace(/[A-Z]/g, (c) => c.toLowerCase()).replace(/\.[^.]*$/, '');
+  return path.resolve(cwd, path.dirname(hostName), own + extension);
+}
+
 // Every source of a run started as "orbasm rootName" in cwd, in orbasm's
 // file order: [{ index, name, display, path, lines }]. A file that is not
 // found has path null and no lines (orbasm stops there with an error).
@@ -113,4 +122,4 @@ function collectSources(rootName, cwd) {
   return files;
 }
 
-module.exports = { collectSources, displayName, resolveInput, splitLines, includeName };
+module.exports = { collectSources, displayName, outputFile, resolveInput, splitLines, includeName };

@@ -6,13 +6,12 @@
 // ASCII, so both give the same names and the same columns up to the name.
 'use strict';
 
-const { commandWord } = require('./locate');
+const { commandWord, isNameChar } = require('./locate');
 const { cp866Binary } = require('./report');
 
 // Only the first 16 characters of a name count; letter case matters.
 const SIGNIFICANT = 16;
 const LABEL = /^[A-Za-z_[\\\]^`][A-Za-z0-9$_#]*/;
-const NAME_CHAR = /[A-Za-z0-9$_#]/;
 
 function symbolKey(name) {
   return name.slice(0, SIGNIFICANT);
@@ -74,9 +73,9 @@ function nameAt(line, column) {
   const label = LABEL.exec(line);
   if (label && column <= label[0].length) return { name: label[0], start: 0, end: label[0].length };
   let start = Math.min(column, line.length);
-  while (start > 0 && NAME_CHAR.test(line[start - 1])) start--;
+  while (start > 0 && isNameChar(line[start - 1])) start--;
   let end = start;
-  while (end < line.length && NAME_CHAR.test(line[end])) end++;
+  while (end < line.length && isNameChar(line[end])) end++;
   if (end <= start || column > end) return null;
   const name = line.slice(start, end);
   if (!/[A-Za-z_]/.test(name[0]) || (start > 0 && line[start - 1] === '=')) return null;

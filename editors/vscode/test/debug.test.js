@@ -154,11 +154,56 @@ test('stop on entry, and a pause of a program that runs for ever', { skip, timeo
   }
 });
 
-test('a program without *Z80 cannot be debugged, and says why', { skip, timeout: 30000 }, async () => {
+test('a step into a call, registers in expressions, and the memory views', { skip, timeout: 30000 }, async () => {
+  const dir = project();
+  const program = path.join(dir, 'calls.a80');
+  fs.writeFileSync(program, ['*Z80', '\tORG #8000', '\tENT START', 'START\tDI', '\tLD HL,DATA', '\tCALL SUBR', '\tHALT',
+    'SUBR\tLD A,(HL)', '\tRET', 'DATA\tDEFB #12,#34,#56', ''].join('\r\n'));
+  const dc = new DebugClient(process.execPath, ADAPTER, 'orbasm');
+  await dc.start();
+  try {
+    await Promise.all([
+      dc.configurationSequence(),
+      dc.launch({ program, orbasm: ORBASM, zxrun: ZXRUN, rom: '', stopOnEntry: true }),
+      dc.assertStoppedLocation('entry', { path: program, line: 4 }),
+    ]);
+    for (const line of [5, 6]) {
+      await Promise.all([dc.stepInRequest({ threadId: 1 }), dc.assertStoppedLocation('step', { path: program, line })]);
+    }
+    const [, trace] = await Promise.all([dc.stepInRequest({ threadId: 1 }), dc.assertStoppedLocation('step', { path: program, line: 8 })]);
+    assert.match(trace.body.stackFrames[0].name, /^SUBR #8008$/);
+
+    // In the console an expression shows its value only; registers and their halves are names too.
+    const repl = async (expression) => (await dc.evaluateRequest({ expression, context: 'repl' })).body;
+    assert.strictEqual((await repl('HL+1')).result, '#800B (32779)');
+    assert.strictEqual((await repl('L')).result, '#000A (10)');
+    const data = await repl('DATA');
+    assert.strictEqual(data.memoryReference, '0x800a');
+    const memory = (await dc.customRequest('readMemory', { memoryReference: data.memoryReference, offset: 1, count: 2 })).body;
+    assert.deepStrictEqual([memory.address, [...Buffer.from(memory.data, 'base64')]], ['0x800b', [0x34, 0x56]]);
+
+    // The Memory scope: the bytes at HL and at SP (the return address), and 32 bytes around HL.
+    const frames = (await dc.stackTraceRequest({ threadId: 1 })).body.stackFrames;
+    const scope = (await dc.scopesRequest({ frameId: frames[0].id })).body.scopes.find((s) => s.name === 'Memory');
+    const around = (await dc.variablesRequest({ variablesReference: scope.variablesReference })).body.variables;
+    const byName = Object.fromEntries(around.map((v) => [v.name, v]));
+    assert.match(byName['(HL)'].value, /^12 34 56( [0-9A-F]{2}){5}$/);
+    assert.match(byName['(SP)'].value, /^07 80 /);
+    const rows = (await dc.variablesRequest({ variablesReference: byName['(HL)'].variablesReference })).body.variables;
+    assert.deepStrictEqual(rows.map((r) => r.name), ['#7FFA', '#8002', '#800A <', '#8012']);
+    assert.match(rows[2].value, /^12 34 56 /);
+  } finally {
+    await dc.stop();
+  }
+});
+
+test('a program without *Z80, or with errors, cannot be debugged, and says why', { skip, timeout: 30000 }, async () => {
   const dir = project();
   fs.writeFileSync(path.join(dir, 'plain.a80'), '\tORG #8000\r\n\tENT #8000\r\n\tRET\r\n');
   fs.writeFileSync(path.join(dir, 'noent.a80'), '*Z80\r\n\tORG #8000\r\n\tRET\r\n');
+  fs.writeFileSync(path.join(dir, 'bad.a80'), '*Z80\r\n\tORG #8000\r\n\tENT #8000\r\n\tLD Q,1\r\n');
   for (const [program, message] of [['plain.a80', /needs the control line \*Z80/], ['noent.a80', /no ENT/],
+    ['bad.a80', /orbasm ended with status 1: bad\.a80:4: Неверный операнд$/],
     ['main.a80', /zxrun .*cannot|not-there/]]) {
     const dc = new DebugClient(process.execPath, ADAPTER, 'orbasm');
     await dc.start();

@@ -11,7 +11,7 @@ const { runOrbasm } = require('../src/run');
 const { parseListing } = require('../src/debug/listing');
 const { evaluate } = require('../src/debug/expression');
 const { AddressMap } = require('../src/debug/address_map');
-const { collectSources, displayName } = require('../src/sources');
+const { collectSources } = require('../src/sources');
 
 const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
 const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
@@ -95,7 +95,7 @@ test('breakpoint lines: the next line with code, macro bodies and call lines, pa
   for (const name of ['main.a80', 'sub.a80']) fs.copyFileSync(path.join(__dirname, 'fixtures', 'debug', name), path.join(dir, name));
   const run = await runOrbasm(ORBASM, 'main.a80', dir);
   assert.strictEqual(run.status, 0);
-  const map = new AddressMap(parseListing(fs.readFileSync(path.join(dir, 'main.lst'))), collectSources('main.a80', dir), displayName);
+  const map = new AddressMap(parseListing(fs.readFileSync(path.join(dir, 'main.lst'))), collectSources('main.a80', dir));
   const at = (file, line) => {
     const found = map.codeAt(path.join(dir, file), line);
     return found && [found.line, ...found.entries.map((e) => e.address.toString(16) + (e.page === null ? '' : `:${e.page}`))];

@@ -14,18 +14,16 @@ function canonical(file) {
 }
 
 class AddressMap {
-  // listing: what parseListing gives; sources: collectSources of the run;
-  // displayName: the display name orbasm gives a file name.
-  constructor(listing, sources, displayName) {
+  // listing: what parseListing gives; sources: collectSources of the run.
+  constructor(listing, sources) {
     this.symbols = listing.symbols;
     // File numbers to paths: the listing names each file by its display
     // name; the sources of the run are taken in orbasm's order, and a
     // display name that differs there is looked up among all of them.
     this.paths = new Map();
-    const display = (entry) => entry.display || displayName(entry.name);
     for (const [index, name] of listing.files) {
       const byIndex = sources[index];
-      const match = byIndex && display(byIndex) === name ? byIndex : sources.find((s) => display(s) === name);
+      const match = byIndex && byIndex.display === name ? byIndex : sources.find((s) => s.display === name);
       if (match && match.path) this.paths.set(index, match.path);
     }
     if (!listing.files.has(0) && sources[0] && sources[0].path) this.paths.set(0, sources[0].path);

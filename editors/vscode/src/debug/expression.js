@@ -4,10 +4,11 @@
 // are the value, as the assembler computes them.
 'use strict';
 
+const { isNameChar } = require('../locate');
+
 const isDigit = (c) => c >= '0' && c <= '9';
 const isHex = (c) => /^[0-9A-Fa-f]$/.test(c);
 const isNameStart = (c) => /^[A-Za-z_[\\\]^`$]$/.test(c);
-const isNameChar = (c) => /^[A-Za-z0-9$_#]$/.test(c);
 const isEnd = (c) => c === undefined || c.charCodeAt(0) <= 0x20 || c === ';' || c === ',' || c === ')';
 const OPERATORS = '+-*/%&|^';
 

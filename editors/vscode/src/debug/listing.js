@@ -12,11 +12,12 @@
 'use strict';
 
 const { evaluate } = require('./expression');
+const { parseSymbolTable } = require('../symbols');
+const { isNameChar } = require('../locate');
 
 const MACRO_MARK = 'M\x80\x8a\x90\x8e';   // "MАКРО": a macro call line
 const OFF_MARK = '  off   ';               // a line in a false IF branch
 const TEXT_MARK = '........';              // a line listed as text (definition, include, ENDM)
-const SYMBOLS_HEADING = '\x92\x80\x81\x8b\x88\x96\x80 \x91\x88\x8c\x82\x8e\x8b\x8e\x82:'; // ТАБЛИЦА СИМВОЛОВ:
 
 // One listed source line, or null for any other line of the listing.
 //   { address (stored, or null), macroCall, off, text, file, line (null in an expansion), source }
@@ -55,7 +56,7 @@ function statement(text) {
   }
   while (text[i] === ' ' || text[i] === '\t') i++;
   const start = i;
-  while (i < text.length && /[A-Za-z0-9$_#]/.test(text[i])) i++;
+  while (i < text.length && isNameChar(text[i])) i++;
   const word = text.slice(start, i);
   while (text[i] === ' ' || text[i] === '\t') i++;
   return { label, word, upper: word.toUpperCase(), operand: text.slice(i) };
@@ -73,13 +74,6 @@ function pageLine(text) {
 function fileLine(raw) {
   const m = /^[\x80-\xff][^\[]* \[(\d{2})\]:  (.*)$/s.exec(raw);
   return m ? { index: Number(m[1]), display: m[2] } : null;
-}
-
-// A row of the symbol table report: prefix, tab, name padded to 16, " #HEX", tab, decimal.
-function symbolLine(raw) {
-  const m = /^[^\t]*\t(.{16}) #([0-9A-F]+)\t(\d+)\t(.*)$/s.exec(raw);
-  // "Def in EQU" and "Byte" (a value below 256) are no code addresses.
-  return m ? { name: m[1].trimEnd(), value: Number(m[3]) & 0xFFFF, address: !/^(Def in EQU|Byte)$/.test(m[4]) } : null;
 }
 
 // The address map of a listing (a Buffer or a binary string):
@@ -104,18 +98,16 @@ function parseListing(listing) {
   let expansion = null;      // { def, index, caller }
 
   // The file lines and the symbol table first: a DISP operand may name any label.
-  let inSymbols = false;
+  for (const [name, { value, kind }] of parseSymbolTable(text)) {
+    if (value === undefined) continue;  // a macro
+    symbols.set(name, value & 0xFFFF);
+    // "Def in EQU" and "Byte" (a value below 256) are no code addresses.
+    if (kind !== 'Def in EQU' && kind !== 'Byte') labels.set(name, value & 0xFFFF);
+  }
   const listed = [];
   for (const raw of rows) {
     const row = parseLine(raw);
     if (row) { listed.push(row); continue; }
-    if (raw === SYMBOLS_HEADING) { inSymbols = true; continue; }
-    if (inSymbols) {
-      const symbol = symbolLine(raw);
-      if (symbol && !symbols.has(symbol.name)) symbols.set(symbol.name, symbol.value);
-      if (symbol && symbol.address) labels.set(symbol.name, symbol.value);
-      continue;
-    }
     const file = fileLine(raw);
     if (file) files.set(file.index, file.display);
   }

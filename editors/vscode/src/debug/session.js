@@ -10,7 +10,7 @@ const {
   Thread, StackFrame, Source, Scope, Breakpoint, Handles,
 } = require('@vscode/debugadapter');
 const { assemble, sourceArgument } = require('../run');
-const { collectSources, displayName } = require('../sources');
+const { outputFile } = require('../sources');
 const { snapshotFile } = require('../emulator');
 const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
@@ -28,6 +28,8 @@ const MEMORY_AROUND = ['HL', 'IX', 'SP'];
 
 const hex4 = (n) => '#' + n.toString(16).toUpperCase().padStart(4, '0');
 const hex2 = (n) => '#' + n.toString(16).toUpperCase().padStart(2, '0');
+// Bytes as a memory view shows them: "3E 05 C9".
+const bytesText = (bytes) => bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
 
 // The value of a register named in an expression: pairs, their halves, I and R.
 function registerValue(regs, name) {
@@ -112,14 +114,12 @@ class OrbasmDebugSession extends LoggingDebugSession {
       const where = first && first.path ? `: ${path.basename(first.path)}:${first.line + 1}: ${first.message}` : '';
       throw new Error(`orbasm ended with status ${result.status}${where}`);
     }
-    // The outputs are named after the source's own name, lowercased, in its directory.
     const snapshot = snapshotFile(name, cwd);
-    const listing = snapshot.replace(/\.z80$/, '.lst');
     // orbasm says "Cохранён дамп памяти ZX Spectrum 128:" when it wrote the snapshot.
     if (!result.output.includes('дамп памяти ZX Spectrum') || !fs.existsSync(snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
-    this.map = new AddressMap(parseListing(fs.readFileSync(listing)), collectSources(name, cwd), displayName);
+    this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources);
 
     const zxArgs = ['--rom', args.rom === undefined ? DEFAULT_ROM : args.rom];
     if (args.realtime) zxArgs.push('--realtime');
@@ -271,7 +271,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
         for (const reg of MEMORY_AROUND) {
           const { bytes } = await this.machine.memory(regs[reg], 8);
           variables.push({
-            name: `(${reg})`, value: bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' '),
+            name: `(${reg})`, value: bytesText(bytes),
             variablesReference: this.handles.create({ kind: 'around', address: regs[reg] }),
             memoryReference: '0x' + regs[reg].toString(16),
           });
@@ -283,7 +283,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
           const at = (from + row * 8) & 0xFFFF;
           variables.push({
             name: hex4(at) + (row === 2 ? ' <' : ''),
-            value: bytes.slice(row * 8, row * 8 + 8).map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' '),
+            value: bytesText(bytes.slice(row * 8, row * 8 + 8)),
             variablesReference: 0,
           });
         }
