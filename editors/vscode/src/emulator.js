@@ -2,6 +2,7 @@
 // the emulator's command line with that file in it.
 'use strict';
 
+const fs = require('node:fs');
 const { spawn } = require('node:child_process');
 const { outputFile } = require('./sources');
 
@@ -12,9 +13,12 @@ function snapshotFile(name, cwd) {
   return outputFile(name, cwd, '.z80');
 }
 
-// Whether a source of the run asks for a snapshot (the control line *Z80).
-function asksForSnapshot(sources) {
-  return sources.some((s) => s.lines.some((line) => line.startsWith('*Z80')));
+// Whether the run whose decoded output this is wrote the snapshot: orbasm
+// says so ("Cохранён дамп памяти ZX Spectrum 128:") and the file is there. A
+// *Z80 in a part that was not assembled writes none, and a file left by an
+// earlier run is not this run's.
+function wroteSnapshot(output, snapshot) {
+  return output.includes('дамп памяти ZX Spectrum') && fs.existsSync(snapshot);
 }
 
 // The program and its arguments: each "${snapshot}" in the arguments is the
@@ -39,4 +43,4 @@ function startEmulator(program, args, cwd) {
   });
 }
 
-module.exports = { snapshotFile, asksForSnapshot, emulatorCommand, startEmulator, SNAPSHOT };
+module.exports = { snapshotFile, wroteSnapshot, emulatorCommand, startEmulator, SNAPSHOT };

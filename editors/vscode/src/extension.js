@@ -4,11 +4,10 @@
 'use strict';
 
 const vscode = require('vscode');
-const fs = require('node:fs');
 const path = require('node:path');
 const { assemble, sourceArgument } = require('./run');
 const { registerNavigation, rememberRun } = require('./navigate');
-const { asksForSnapshot, emulatorCommand, snapshotFile, startEmulator } = require('./emulator');
+const { emulatorCommand, snapshotFile, startEmulator, wroteSnapshot } = require('./emulator');
 const debug = require('./debug/editor');
 
 const TASK_TYPE = 'orbasm';
@@ -67,7 +66,7 @@ function publish(diagnostics) {
 }
 
 // Assembles one file; write receives the decoded output. Resolves to
-// { status (orbasm's exit status), sources, cwd }.
+// { status (orbasm's exit status), output, sources, cwd }.
 async function assembleFile(uri, write) {
   const { executable } = settings(uri);
   const cwd = workingDirectory(uri);
@@ -78,11 +77,11 @@ async function assembleFile(uri, write) {
     write(result.output);
     publish(result.diagnostics);
     rememberRun(uri.fsPath, cwd, result.sources);
-    return { status: result.status, sources: result.sources, cwd };
+    return { status: result.status, output: result.output, sources: result.sources, cwd };
   } catch (error) {
     write(`orbasm could not be started: ${error.message}\n`);
     vscode.window.showErrorMessage(`orbasm could not be started (${executable}): ${error.message}. Set orbasm.executable.`);
-    return { status: 1, sources: [], cwd };
+    return { status: 1, output: '', sources: [], cwd };
   }
 }
 
@@ -98,13 +97,13 @@ async function assembleAndRun(uri, write) {
     if (choice) await vscode.commands.executeCommand('workbench.action.openSettings', 'orbasm.emulator');
     return;
   }
-  const { status, sources, cwd } = await assembleFile(uri, write);
+  const { status, output, cwd } = await assembleFile(uri, write);
   if (status !== 0) {
     vscode.window.showErrorMessage(`orbasm ended with status ${status}: the emulator is not started.`);
     return;
   }
   const snapshot = snapshotFile(sourceArgument(uri.fsPath, cwd), cwd);
-  if (!asksForSnapshot(sources) || !fs.existsSync(snapshot)) {
+  if (!wroteSnapshot(output, snapshot)) {
     vscode.window.showWarningMessage(`${path.basename(uri.fsPath)} writes no snapshot: add the control line *Z80 and an ENT address to run it.`);
     return;
   }

@@ -116,6 +116,9 @@ test('Assemble and Run starts nothing without an emulator, after errors or witho
     { what: 'no emulator set', files: GAME, emulator: false, said: 'warnings', text: /Set orbasm\.emulator .*fuse/, assembled: false },
     { what: 'errors', files: { 'bad.a80': '*Z80\n\tLD\tQ,1\n\tENT\t1\n' }, said: 'errors', text: /status \d+: the emulator is not started/, assembled: true },
     { what: 'no *Z80', files: { 'plain.a80': '\tNOP\n' }, said: 'warnings', text: /plain\.a80 writes no snapshot: add the control line \*Z80/, assembled: true },
+    { what: '*Z80 in a part not assembled, beside an older snapshot',
+      files: { 'old.a80': '\tIF 1\n*Z80\n\tENDIF\n\tORG #8000\n\tENT #8000\n\tNOP\n', 'old.z80': 'from an earlier run' },
+      said: 'warnings', text: /old\.a80 writes no snapshot/, assembled: true },
   ];
   for (const c of cases) {
     const state = setup(c.files);

@@ -11,7 +11,7 @@ const {
 } = require('@vscode/debugadapter');
 const { assemble, sourceArgument } = require('../run');
 const { outputFile } = require('../sources');
-const { snapshotFile } = require('../emulator');
+const { snapshotFile, wroteSnapshot } = require('../emulator');
 const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
 const { evaluate } = require('./expression');
@@ -115,8 +115,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
       throw new Error(`orbasm ended with status ${result.status}${where}`);
     }
     const snapshot = snapshotFile(name, cwd);
-    // orbasm says "Cохранён дамп памяти ZX Spectrum 128:" when it wrote the snapshot.
-    if (!result.output.includes('дамп памяти ZX Spectrum') || !fs.existsSync(snapshot)) {
+    if (!wroteSnapshot(result.output, snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
     this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources);
