@@ -28,10 +28,12 @@ namespace {
 // A session (with no ROM: it reads as zeros) on the snapshot of a program.
 struct Machine {
     zxrun::Session session{""};
+    std::string snapshot;
     explicit Machine(const std::vector<std::string>& program) {
         auto r = e2e::assemble(program);
         EXPECT_EQ(r.status, 0) << r.text();
-        EXPECT_EQ(session.command("load " + r.dir + "/test.z80").substr(0, 2), "ok");
+        snapshot = r.dir + "/test.z80";
+        EXPECT_EQ(session.command("load " + snapshot).substr(0, 2), "ok");
     }
     // A command and what it answers; a run goes on until it stops.
     std::string operator()(const std::string& line) {
@@ -95,6 +97,11 @@ TEST(Zxrun, RunsToTheHaltWithExactRegistersAndMemory) {
     // Nothing more can happen.
     EXPECT_EQ(m("step"), "ok\nstopped halt pc=801F page=0 frames=0\n");
     EXPECT_EQ(m("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+    // A new load starts the program afresh, though the CPU was halted.
+    EXPECT_EQ(m("load " + m.snapshot), "ok pc=8000\n");
+    EXPECT_EQ(m.reg("HALT"), "0");
+    EXPECT_EQ(m("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+    EXPECT_EQ(m.reg("HL"), "CAFE");
 #endif
 }
 
