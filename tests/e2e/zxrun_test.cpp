@@ -179,6 +179,15 @@ TEST(Zxrun, BreakpointsByPageAndPagedMemory) {
     EXPECT_EQ(any("break C000"), "ok\n");
     EXPECT_EQ(any("run"), "ok\nstopped breakpoint pc=C000 page=1 frames=0\n");
     EXPECT_EQ(any("run"), "ok\nstopped breakpoint pc=C000 page=3 frames=0\n");
+
+    // Clearing one page's breakpoint keeps another page's at the same address.
+    // Below #C000 a page stops only where it is mapped: page 2 from #8000.
+    Machine some(program);
+    for (const char* line : {"break 8004 5", "break 800E 2", "break C000 1", "break C000 3", "clear C000 1"})
+        EXPECT_EQ(some(line), "ok\n") << line;
+    EXPECT_EQ(some("run"), "ok\nstopped breakpoint pc=800E page=1 frames=0\n");
+    EXPECT_EQ(some.reg("DE").substr(0, 2), "01");
+    EXPECT_EQ(some("run"), "ok\nstopped breakpoint pc=C000 page=3 frames=0\n");
 #endif
 }
 
