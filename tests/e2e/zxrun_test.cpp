@@ -4,6 +4,7 @@
 // Without libspectrum and libz80ex the tests say that they were skipped.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -294,6 +295,33 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
     EXPECT_EQ(run.out.substr(0, 42), "ok pc=8000\nerror line too long\nok AF=0000 ");
 
+    // While a run goes on, break and quit act at once: a program that loops
+    // for ever stops at the breakpoint, or ends.
+    auto loop = e2e::assemble({"\tORG #8000", "\tENT START", "START\tDI", "LOOP\tJR LOOP", "*Z80"});
+    ASSERT_EQ(loop.status, 0) << loop.text();
+    options.directory = loop.dir;
+    options.timeout_seconds = 10;
+    const std::string stop = "run\nbreak 8001\nregs\nquit\n";
+    options.input = &stop;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.status, 0);
+    const std::string stopped = "ok pc=8000\nok\nok\nstopped breakpoint pc=8001 page=0 ";
+    EXPECT_EQ(run.out.substr(0, stopped.size()), stopped) << run.out;
+    const std::string leave = "run\nquit\n";
+    options.input = &leave;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ok pc=8000\nok\nok\n");
+    // With --realtime ten frames take a fifth of a second (nine waits of 20 ms).
+    const std::string frames = "run A\nregs\n";
+    options.input = &frames;
+    const auto began = std::chrono::steady_clock::now();
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "--realtime", "test.z80"}, options);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_NE(run.out.find("stopped frames pc=8001 page=0 frames=10\nok AF="), std::string::npos) << run.out;
+    EXPECT_GE(took, std::chrono::milliseconds(170));
+
+    options.directory = r.dir;
     options.input = nullptr;  // (the program ends at once: nothing reads its input)
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
