@@ -270,7 +270,6 @@ TEST(Zxrun, RefusesMalformedCommands) {
 TEST(Zxrun, TheProgramAnswersAScript) {
     NEEDS_EMULATOR();
 #ifdef ORBASM_HAVE_EMULATOR
-    E2E_SKIP_ON_WINDOWS("zxrun is not built for Windows");
     auto r = e2e::assemble(CALL_PROGRAM);
     ASSERT_EQ(r.status, 0) << r.text();
     const std::string script = "break 8020\nrun\nregs\nrun\nmem 9000 2\nquit\n";
