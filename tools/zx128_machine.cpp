@@ -75,6 +75,8 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
             const libspectrum_byte* data = libspectrum_snap_pages(snap, static_cast<int>(n));
             if (data) std::copy(data, data + PAGE_SIZE, ram_[n].begin());
         }
+        // A fresh CPU: a HALT, a prefix or an EI of the program run before does not carry over.
+        z80ex_reset(cpu_);
         auto pair = [](unsigned high, unsigned low) { return static_cast<Z80EX_WORD>(high << 8 | low); };
         z80ex_set_reg(cpu_, regAF, pair(libspectrum_snap_a(snap), libspectrum_snap_f(snap)));
         z80ex_set_reg(cpu_, regBC, libspectrum_snap_bc(snap));

@@ -81,15 +81,7 @@ int main(int argc, char** argv) {
             if (!answer(line)) return 1;
         }
         // At the end of the input, what is held still waits for its stop.
-        if (!input_open) {
-            if (held.empty() || !session.running()) break;
-            if (realtime) {
-                std::this_thread::sleep_until(next_frame);
-                next_frame += std::chrono::milliseconds(20);
-            }
-            if (!write_all(session.run_slice())) return 1;
-            continue;
-        }
+        if (!input_open && (held.empty() || !session.running())) break;
         int timeout = -1;
         if (session.running()) {
             if (!realtime || Clock::now() >= next_frame) {
@@ -105,6 +97,10 @@ int main(int argc, char** argv) {
             if (!session.running()) timeout = -1;
         } else {
             next_frame = Clock::now();
+        }
+        if (!input_open) {  // nothing more to read: only the wait for the next frame
+            if (timeout > 0) std::this_thread::sleep_until(next_frame);
+            continue;
         }
         pollfd in{STDIN_FILENO, POLLIN, 0};
         const int ready = ::poll(&in, 1, timeout);

@@ -1,5 +1,6 @@
 #include "zxrun_session.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -96,19 +97,15 @@ std::string Session::command(const std::string& line) {
     if (word == "break" || word == "clear") {
         unsigned address = 0, page = 0;
         if (word == "clear" && args.empty()) {
-            breakpoints_.clear();
-            break_addresses_.reset();
+            std::fill(breakpoints_.begin(), breakpoints_.end(), 0);
             return "ok\n";
         }
         if (args.empty() || args.size() > 2 || !parse_hex(args[0], 0xFFFF, address) ||
             (args.size() == 2 && !parse_hex(args[1], 7, page)))
             return "error " + word + " ADDR [PAGE]: a hexadecimal address and a page from 0 to 7\n";
-        const std::pair<std::uint16_t, int> point{static_cast<std::uint16_t>(address),
-                                                  args.size() == 2 ? static_cast<int>(page) : -1};
-        if (word == "break") breakpoints_.insert(point);
-        else breakpoints_.erase(point);
-        break_addresses_.reset(point.first);
-        for (const auto& [at, on_page] : breakpoints_) if (at == point.first) break_addresses_.set(at);
+        const std::uint16_t pages = args.size() == 2 ? static_cast<std::uint16_t>(1u << page) : BREAK_ANY_PAGE;
+        if (word == "break") breakpoints_[address] |= pages;
+        else breakpoints_[address] &= static_cast<std::uint16_t>(~pages);
         return "ok\n";
     }
     if (word == "pause") {
@@ -187,8 +184,11 @@ std::string Session::stopped(const char* reason) {
 }
 
 bool Session::breakpoint_at(std::uint16_t pc) const {
-    if (!break_addresses_.test(pc)) return false;
-    return breakpoints_.count({pc, -1}) || breakpoints_.count({pc, machine_.page_at(pc)});
+    const std::uint16_t pages = breakpoints_[pc];
+    if (pages == 0) return false;
+    if (pages & BREAK_ANY_PAGE) return true;
+    const int page = machine_.page_at(pc);  // -1 in the ROM, which is no page
+    return page >= 0 && (pages >> page & 1);
 }
 
 std::string Session::run_slice() {

@@ -6,11 +6,9 @@
 // state, and a test can drive a session in-process.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
-#include <set>
 #include <string>
-#include <utility>
+#include <vector>
 
 #include "zx128_machine.hpp"
 
@@ -55,9 +53,10 @@ private:
     std::uint16_t target_pc_ = 0;    // MODE_OVER
     std::uint16_t start_sp_ = 0;     // MODE_OVER, MODE_OUT
     bool leave_pc_ = false;          // the first instruction of a resumed run is not a breakpoint
-    // (address, page): page -1 stops at the address on any page.
-    std::set<std::pair<std::uint16_t, int>> breakpoints_;
-    std::bitset<65536> break_addresses_;  // the addresses of breakpoints_: one test per instruction
+    // The breakpoints, one entry an address (one test per instruction): bit n
+    // stops there while page n holds it, BREAK_ANY_PAGE on every page.
+    static constexpr std::uint16_t BREAK_ANY_PAGE = 0x100;
+    std::vector<std::uint16_t> breakpoints_ = std::vector<std::uint16_t>(65536);
 };
 
 }  // namespace zxrun

@@ -4,6 +4,7 @@
 // Without libspectrum and libz80ex the tests say that they were skipped.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -28,10 +29,12 @@ namespace {
 // A session (with no ROM: it reads as zeros) on the snapshot of a program.
 struct Machine {
     zxrun::Session session{""};
+    std::string snapshot;
     explicit Machine(const std::vector<std::string>& program) {
         auto r = e2e::assemble(program);
         EXPECT_EQ(r.status, 0) << r.text();
-        EXPECT_EQ(session.command("load " + r.dir + "/test.z80").substr(0, 2), "ok");
+        snapshot = r.dir + "/test.z80";
+        EXPECT_EQ(session.command("load " + snapshot).substr(0, 2), "ok");
     }
     // A command and what it answers; a run goes on until it stops.
     std::string operator()(const std::string& line) {
@@ -95,6 +98,11 @@ TEST(Zxrun, RunsToTheHaltWithExactRegistersAndMemory) {
     // Nothing more can happen.
     EXPECT_EQ(m("step"), "ok\nstopped halt pc=801F page=0 frames=0\n");
     EXPECT_EQ(m("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+    // A new load starts the program afresh, though the CPU was halted.
+    EXPECT_EQ(m("load " + m.snapshot), "ok pc=8000\n");
+    EXPECT_EQ(m.reg("HALT"), "0");
+    EXPECT_EQ(m("run"), "ok\nstopped halt pc=801F page=0 frames=0\n");
+    EXPECT_EQ(m.reg("HL"), "CAFE");
 #endif
 }
 
@@ -172,6 +180,15 @@ TEST(Zxrun, BreakpointsByPageAndPagedMemory) {
     EXPECT_EQ(any("break C000"), "ok\n");
     EXPECT_EQ(any("run"), "ok\nstopped breakpoint pc=C000 page=1 frames=0\n");
     EXPECT_EQ(any("run"), "ok\nstopped breakpoint pc=C000 page=3 frames=0\n");
+
+    // Clearing one page's breakpoint keeps another page's at the same address.
+    // Below #C000 a page stops only where it is mapped: page 2 from #8000.
+    Machine some(program);
+    for (const char* line : {"break 8004 5", "break 800E 2", "break C000 1", "break C000 3", "clear C000 1"})
+        EXPECT_EQ(some(line), "ok\n") << line;
+    EXPECT_EQ(some("run"), "ok\nstopped breakpoint pc=800E page=1 frames=0\n");
+    EXPECT_EQ(some.reg("DE").substr(0, 2), "01");
+    EXPECT_EQ(some("run"), "ok\nstopped breakpoint pc=C000 page=3 frames=0\n");
 #endif
 }
 
@@ -253,7 +270,6 @@ TEST(Zxrun, RefusesMalformedCommands) {
 TEST(Zxrun, TheProgramAnswersAScript) {
     NEEDS_EMULATOR();
 #ifdef ORBASM_HAVE_EMULATOR
-    E2E_SKIP_ON_WINDOWS("zxrun is not built for Windows");
     auto r = e2e::assemble(CALL_PROGRAM);
     ASSERT_EQ(r.status, 0) << r.text();
     const std::string script = "break 8020\nrun\nregs\nrun\nmem 9000 2\nquit\n";
@@ -278,6 +294,33 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
     EXPECT_EQ(run.out.substr(0, 42), "ok pc=8000\nerror line too long\nok AF=0000 ");
 
+    // While a run goes on, break and quit act at once: a program that loops
+    // for ever stops at the breakpoint, or ends.
+    auto loop = e2e::assemble({"\tORG #8000", "\tENT START", "START\tDI", "LOOP\tJR LOOP", "*Z80"});
+    ASSERT_EQ(loop.status, 0) << loop.text();
+    options.directory = loop.dir;
+    options.timeout_seconds = 10;
+    const std::string stop = "run\nbreak 8001\nregs\nquit\n";
+    options.input = &stop;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.status, 0);
+    const std::string stopped = "ok pc=8000\nok\nok\nstopped breakpoint pc=8001 page=0 ";
+    EXPECT_EQ(run.out.substr(0, stopped.size()), stopped) << run.out;
+    const std::string leave = "run\nquit\n";
+    options.input = &leave;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "ok pc=8000\nok\nok\n");
+    // With --realtime ten frames take a fifth of a second (nine waits of 20 ms).
+    const std::string frames = "run A\nregs\n";
+    options.input = &frames;
+    const auto began = std::chrono::steady_clock::now();
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "--realtime", "test.z80"}, options);
+    const auto took = std::chrono::steady_clock::now() - began;
+    EXPECT_NE(run.out.find("stopped frames pc=8001 page=0 frames=10\nok AF="), std::string::npos) << run.out;
+    EXPECT_GE(took, std::chrono::milliseconds(170));
+
+    options.directory = r.dir;
     options.input = nullptr;  // (the program ends at once: nothing reads its input)
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
