@@ -66,6 +66,7 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace annotation;
+using e2e::read_file;
 
 std::vector<std::string> annotated_files() {
     std::vector<std::string> names;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 namespace annotation {
@@ -141,12 +140,5 @@ std::string as_listed(const std::string& bytes) {
     return bytes.substr(0, 11) + " +";
 }
 
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 }  // namespace annotation

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -53,8 +52,5 @@ std::map<int, std::string> listed_code(const std::string& listing);
 
 // What the listing shows for the annotated bytes: at most four, then "+".
 std::string as_listed(const std::string& bytes);
-
-// The bytes of a file.
-std::string read_file(const std::filesystem::path& path);
 
 }  // namespace annotation

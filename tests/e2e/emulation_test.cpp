@@ -109,10 +109,7 @@ TEST(Emulation, TheSnapshotRunsOnASpectrum128) {
 #endif
 }
 
-[[maybe_unused]] std::string read_file(const std::string& path) {  // unused without the emulator
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using e2e::read_file;
 
 // The example snapshot draws the screen that the README shows: the picture
 // in examples/ is what screen_png makes of it today.

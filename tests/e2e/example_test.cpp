@@ -16,12 +16,7 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using e2e::read_file;
 
 // testdata/demo.a80 is the demo with the bytes of every line beside it: without
 // its header lines (";!") and the annotations ("\t; 3E 01") at the line ends

@@ -56,6 +56,13 @@ std::string test_directory() {
 
 }  // namespace
 
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 std::string cp866_to_utf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() * 2);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <span>
@@ -85,6 +86,9 @@ std::string source(const std::vector<std::string>& lines);
 
 // Bytes as upper-case hexadecimal pairs separated by blanks ("3E 05").
 std::string hex(std::string_view bytes);
+
+// The bytes of a file of the checkout (empty when it cannot be read).
+std::string read_file(const std::filesystem::path& path);
 
 // CP866 bytes decoded to UTF-8, and UTF-8 text encoded to CP866.
 std::string cp866_to_utf8(std::string_view bytes);

@@ -50,6 +50,7 @@
 namespace {
 namespace fs = std::filesystem;
 using namespace annotation;
+using e2e::read_file;
 
 struct Block {
     int line = 0;                     // of the opening fence in the manual

@@ -335,12 +335,9 @@ TEST(Zxrun, TheManualsPictureIsTheDemoAtItsBreakpoint) {
 #ifdef ORBASM_HAVE_EMULATOR
     const std::string rom = "/usr/share/spectrum-roms/opense.rom";
     if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
-    const auto read = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     const std::string examples = std::string(PROJECT_SOURCE_DIR) + "/examples/";
-    auto r = e2e::run({{"demo.a80", read(examples + "demo.a80")}, {"demo_z80.a80", read(examples + "demo_z80.a80")}},
+    auto r = e2e::run({{"demo.a80", e2e::read_file(examples + "demo.a80")},
+                       {"demo_z80.a80", e2e::read_file(examples + "demo_z80.a80")}},
                       {"demo_z80.a80"});
     ASSERT_EQ(r.status, 0) << r.text();
     const std::string listing = r.listing("demo_z80");
@@ -356,7 +353,7 @@ TEST(Zxrun, TheManualsPictureIsTheDemoAtItsBreakpoint) {
     ASSERT_EQ(stop.substr(0, 26), "stopped breakpoint pc=" + address);
     const std::string png = r.dir + "/screen.png";
     ASSERT_EQ(session.command("screen " + png), "ok\n");
-    EXPECT_TRUE(read(png) == read(std::string(PROJECT_SOURCE_DIR) + "/docs/debugging-demo.png"))
+    EXPECT_TRUE(e2e::read_file(png) == e2e::read_file(std::string(PROJECT_SOURCE_DIR) + "/docs/debugging-demo.png"))
         << "the manual's picture is out of date";
 #endif
 }
