@@ -23,6 +23,7 @@ void record_macro(char* body) {
     // When the label could not be defined (it existed already, say),
     // current_symbol is some other record, which must stay as it is.
     if (!state.label_defined) return;
+    state.label_road.steps.back().kind = STEP_NAME;  // the name's value is no address
     SymbolRecord* record = state.current_symbol;
     if ((record->kind & SYMBOL_KIND_MASK) == SYMBOL_GLOBAL) report_error(ERROR_GLOBAL_MACRO);
     // The body table is full: a 65th macro has nowhere to go.

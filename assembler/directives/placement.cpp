@@ -84,6 +84,7 @@ std::int16_t handle_equ() {
     // current_symbol is some other record, which must stay as it is.
     SymbolRecord* record = state.label_defined ? state.current_symbol : nullptr;
     std::uint16_t value = 0;
+    state.dollar_read = false;
     const std::int16_t status = evaluate_forced(value);
     if (status == EVAL_UNDEFINED) {
         report_error(ERROR_DEFINED_LATER);
@@ -93,6 +94,8 @@ std::int16_t handle_equ() {
     if (record != nullptr) {
         record->page = PAGE_EQU;
         record->value = value;
+        // Pass 2 checks the line's address only when the value was made from it.
+        state.label_road.steps.back().kind = state.dollar_read ? STEP_EQU_DOLLAR : STEP_NAME;
     }
     return 0;
 }

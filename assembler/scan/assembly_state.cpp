@@ -21,7 +21,6 @@ void reset_pass_state() {
     state.macros.in_macro = 0;
     state.macros.macro_count = 0;
     state.binary_index = 0;
-    state.label_step = 0;
     state.sources.file_count = 0;
     state.file_index = 0;
     state.listing.listing_macros = 1;

@@ -120,10 +120,43 @@ struct SourceFiles {
     std::uint8_t root_loaded = 0;
 };
 
-// A label line that pass 1 defined, and the value it gave the label.
+// What pass 2 compares at a step of the label road.
+enum LabelStepKind : std::uint8_t {
+    STEP_ADDRESS,     // a line label: its address and the page it is defined in
+    STEP_EQU_DOLLAR,  // an EQU whose own text reads $: the address of its line
+    STEP_NAME,        // an EQU without $, or a MAC: the name's value is no address
+};
+
+// A label line that pass 1 defined: its line, and the address and page that
+// pass 1 gave it there.
 struct LabelStep {
     const char* line = nullptr;
-    std::uint16_t value = 0;
+    std::uint16_t value = 0;  // line_address + disp_offset in pass 1
+    std::uint8_t page = 0;    // the page of definition in pass 1
+    LabelStepKind kind = STEP_ADDRESS;
+};
+
+// The label lines that pass 1 defined, in the order it met them, and pass
+// 2's walk along them. At each label line pass 2 expects the next step; a
+// line met out of turn is looked up in by_line, the steps ordered by line,
+// made the first time pass 2 leaves the road. A divergence is reported once,
+// where it starts: shift is the distance (pass 2 minus pass 1) at the last
+// label line checked and page_pair its pages when they differed, and a
+// change of either is an error only when no other error was reported since
+// that line (errors_at_label), since an erroring line that drops its bytes
+// moves every label after it. off_road is set while consecutive label lines
+// are off the road (not defined there by pass 1, or skipped by pass 2).
+struct LabelRoad {
+    std::vector<LabelStep> steps;
+    std::uint16_t end_address = 0;  // pass 1's location counter at the end of the text
+    std::size_t next = 0;
+    std::vector<std::pair<const char*, std::size_t>> by_line;
+    std::vector<std::uint8_t> met;  // 1 for each step that pass 2 has met
+    std::size_t met_count = 0;
+    std::uint16_t shift = 0;
+    std::uint16_t page_pair = 0;
+    std::uint32_t errors_at_label = 0;
+    bool off_road = false;
 };
 
 struct AssemblyState {
@@ -161,16 +194,9 @@ struct AssemblyState {
     std::array<std::string_view, MAX_BINARY_INCLUDES> binary_names{};
     std::uint8_t binary_recorded = 0;
 
-    // The label lines that pass 1 defined, in the order it met them. Pass 2
-    // walks the same road: at each label line it expects the next step, and
-    // a label whose line pass 1 did not define, or whose value is not the
-    // address where pass 2 meets it, is an error. label_step is the next
-    // step pass 2 expects; label_steps_by_line, the steps ordered by line
-    // (with their places on the road), is made only when pass 2 leaves the
-    // road.
-    std::vector<LabelStep> label_road;
-    std::size_t label_step = 0;
-    std::vector<std::pair<const char*, std::size_t>> label_steps_by_line;
+    LabelRoad label_road;
+    // Set when an expression reads $ (the address of its line).
+    bool dollar_read = false;
 
     // Operand forms: a displacement parsed for an (IX+d) destination of LD.
     std::int16_t index_displacement = 0;

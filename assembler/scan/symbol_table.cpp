@@ -31,12 +31,6 @@ bool is_register_letter(char c) {
     }
 }
 
-std::uint8_t page_of_definition(std::uint16_t value) {
-    std::uint8_t page = state.current_page;
-    if (value < 0xC000) page = PAGE_MAIN;
-    if (state.disp_offset != 0) page = PAGE_DISP;
-    return page;
-}
 
 void check_crossing(SymbolRecord& record) {
     if (record.page < PAGE_MAIN && record.page != state.current_page && state.location_counter >= 0xC000 &&
@@ -104,6 +98,13 @@ void skip_label() {
     skip_identifier();
 }
 
+std::uint8_t page_of_definition(std::uint16_t value) {
+    std::uint8_t page = state.current_page;
+    if (value < 0xC000) page = PAGE_MAIN;
+    if (state.disp_offset != 0) page = PAGE_DISP;
+    return page;
+}
+
 int symbol_bucket(char first, char second) { return bucket_index(first, column_of(second)); }
 
 char bucket_first_char(int bucket) { return static_cast<char>('A' + bucket / SYMBOL_BUCKET_COLUMNS); }
@@ -123,6 +124,7 @@ std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kin
         if (mode == LOOKUP_REFER && kind != SYMBOL_MACRO) {
             if (c1 == '$') {
                 value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
+                state.dollar_read = true;
                 ++state.source_cursor;
                 return LOOKUP_OK;
             }

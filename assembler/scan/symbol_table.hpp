@@ -188,6 +188,10 @@ inline constexpr bool is_symbol_first_char(char c) { return c >= 'A' && c <= 'z'
 // 2, a false branch), so that the statement is read where pass 1 read it.
 void skip_label();
 
+// The page that a label defined now at value belongs to: PAGE_MAIN below
+// 0xC000, PAGE_DISP under DISP, else the selected page.
+std::uint8_t page_of_definition(std::uint16_t value);
+
 // The bucket of the names that begin with first and second; a second
 // character that is no name character (the reports use a blank) stands for
 // the one-character names.

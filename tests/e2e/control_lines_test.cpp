@@ -264,11 +264,12 @@ TEST(ControlLines, PassTwoReplaysOnlyWhatPassOneRecorded) {
 
 TEST(ControlLines, AnIncludeOfTheSameNameFromAnotherLineIsReplayed) {
     // The same file, named the same, from the other part of the IF: pass 2
-    // walks the text that pass 1 loaded for it.
-    auto r = run({{"test.a80", source(moving_dollar({"\tIF $=0", "*F inc", "\tELSE", "*F inc", "\tENDIF"}))},
+    // walks the text that pass 1 loaded for it. The part that pass 2 takes is
+    // a byte longer, so that both passes end on the same address.
+    auto r = run({{"test.a80", source(moving_dollar({"\tIF $=0", "*F inc", "\tNOP", "\tELSE", "*F inc", "\tENDIF"}))},
                   {"inc.a80", source({"\tHALT"})}});
     ASSERT_EQ(r.status, 0) << r.text();
-    EXPECT_EQ(e2e::hex(r.file("test.bin")), "76");
+    EXPECT_EQ(e2e::hex(r.file("test.bin")), "76 00");
 }
 
 }  // namespace

@@ -187,9 +187,37 @@ TEST(Macros, FailureRows) {
         {"49: an IF on a parameter chooses parts of other sizes in the two passes",
          {"M\tMAC", "\tIF 0==0", "\tDEFB 1,1", "\tELSE", "\tDEFB 2", "\tENDIF", "\tENDM", "\tM 5", "AFTER\tDEFW AFTER"},
          {49}, false, 3},
-        {"49: once per moved label; not for the names that EQU and MAC take",
+        {"49: once per divergence, at its first label; not for the names that EQU without $ and MAC take",
          {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tPAD 3", "K\tEQU 5", "N\tMAC", "\tENDM", "L1", "L2\tNOP ; code"},
-         {49, 49}, false, 4},
+         {49}, false, 4},
+        {"49: two moved bodies, one report each",
+         {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tPAD 3", "L1\tNOP", "L2\tNOP", "\tPAD 2", "L3\tNOP", "L4\tNOP"},
+         {49, 49}, false, 9},
+        {"11 alone: an error that drops a line's bytes moves the labels after it without a 49",
+         {"\tLD A,256", "L1\tNOP", "L2\tNOP", "L3\tDEFW L1"}, {11}, false, 4},
+        {"11 on a label's own line, then the labels it moved",
+         {"L0\tLD A,256", "L1\tNOP", "L2\tDEFW L1"}, {11}, false, 3},
+        {"an ordinary error and, further on, a moved body: both, once each",
+         {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tLD A,256", "L1\tNOP", "L2\tNOP", "\tPAD 5", "L3\tNOP", "L4\tNOP"},
+         {11, 49}, false, 9},
+        {"37 and 12 alone: a missing argument drops the line's bytes, the labels after it stay quiet",
+         {"M\tMAC", "\tDEFB =0,=1", "\tENDM", "\tM 1", "L1\tNOP", "L2\tDEFW L1"}, {37, 12}, false, 4},
+        {"49: EQU $ after a moved body",
+         {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tPAD 3", "HERE\tEQU $", "\tDEFW HERE"}, {49}, false, 5},
+        {"49: a label that pass 1 defined on a line that pass 2 skips",
+         {"OPEN\tMAC", "\tIF 0==0", "\tENDM", "\tOPEN 1", "LAB\tNOP", "\tENDIF", "\tJP LAB"}, {49}, false,
+         3},
+        {"49: the same through $, and a run of such lines gives one",
+         {"PAD\tMAC", "\tDEFS =0", "\tENDM", "\tPAD 3", "\tIF $=0", "LAB\tNOP", "LAB2\tNOP",
+          "\tENDIF", "\tJP LAB"},
+         {49}, false, 6},
+        {"49 at the end of the text: code that only pass 1 saw, with no label in it",
+         {"OPEN\tMAC", "\tIF 0==0", "\tENDM", "CLOSE\tMAC", "\tENDIF", "\tENDM", "\tOPEN 1", "\tNOP",
+          "\tCLOSE"},
+         {49}, false, 0},
+        {"49: a label in a page that only pass 1 selected",
+         {"OPEN\tMAC", "\tIF 0==0", "\tENDM", "\tORG #C000", "\tOPEN 1", "*P3", "\tENDIF", "LAB\tNOP", "\tJP LAB"},
+         {49}, false, 0xC004},
         {"49: a label on a line that pass 1 skipped",
          {"M\tMAC", "\tIF 0==0", "\tNOP", "\tENDIF", "\tENDM", "\tM 1", "\tIF $=0", "LAB\tDEFB 1", "\tENDIF"}, {49},
          false, 1},
@@ -212,6 +240,33 @@ TEST(Macros, AMovedLabelIsReportedAtItsLineAndNoObjectIsWritten) {
     EXPECT_NE(r.text().find("\n" + report), std::string::npos) << r.text();
     EXPECT_NE(r.listing().find(report), std::string::npos) << r.listing();
     EXPECT_FALSE(r.has("test.bin"));
+}
+
+TEST(Macros, ALabelThatPassTwoNeverMeetsIsReportedAtTheEndOfTheText) {
+    // Pass 1 includes the file (the parameter is 0 there), pass 2 skips the
+    // include line: the included labels are never met, and the one report
+    // names the first of them.
+    auto r = e2e::run({{"test.a80", e2e::source({"OPEN\tMAC", "\tIF 0==0", "\tENDM", "\tOPEN 1", "*F inc", "\tENDIF"})},
+                       {"inc.a80", e2e::source({"INLAB\tNOP", "NEXT\tNOP"})}});
+    EXPECT_EQ(r.error_codes(), std::vector<int>{49}) << r.text();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.text().find("\nINLAB▓\tNOP\n[test:8] Ошибка (49)"), std::string::npos) << r.text();
+}
+
+TEST(Macros, OneTypoInALargeSourceGivesOneReport) {
+    // A few thousand routines with labels, macro calls and references, and one
+    // operand out of range near the top: the line loses its two bytes in pass
+    // 2, which moves every label after it, and only the typo is reported.
+    Lines lines = {"ADDTO\tMAC", "\tLD A,(=0)", "\tADD A,=1", "\tLD (=0),A", "\tENDM", "\tORG #6000",
+                   "\tJP R0", "VAR\tDEFB 0", "\tLD A,256"};
+    for (int i = 0; i < 2500; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        lines.insert(lines.end(), {name + "\tLD B,10", name + "L\tADDTO VAR," + std::to_string(i % 200), "\tDJNZ " + name + "L",
+                                   "\tCALL R" + std::to_string((i * 7) % 2500), "\tRET"});
+    }
+    auto r = e2e::assemble(lines);
+    EXPECT_EQ(r.error_codes(), std::vector<int>{11}) << r.text().substr(0, 2000);
+    EXPECT_EQ(r.status, 1);
 }
 
 TEST(Macros, FileLinesInABodyStopTheExpansion) {
@@ -250,17 +305,22 @@ TEST(Macros, The65thDefinitionIsOutOfMemory) {
 TEST(Macros, AnIfLeftOpenInABodyDoesNotCarryTheExpansionOn) {
     // The body opens an IF that is false at its ENDM (=0 is 0 in pass 1, 1 in
     // pass 2, and vice versa). ENDM still ends the expansion, and the block
-    // stays open after it until the caller's ENDIF; the lines after the body
-    // are assembled once, in both passes alike.
+    // stays open after it until the caller's ELSE and ENDIF; the lines after
+    // the body are assembled once, in both passes alike. The two parts have
+    // the same size, so that the passes end on the same address.
     const struct {
         const char* what;
         Lines lines;
         const char* bin;
     } cases[] = {
-        {"false in pass 1", {"PR\tMAC", "\tIF 1==0", "\tDEFB 1", "\tENDM", "\tDEFB 9", "\tPR 1", "\tDEFB 2", "\tENDIF", "\tDEFB 7"},
+        {"false in pass 1",
+         {"PR\tMAC", "\tIF 1==0", "\tDEFB 1", "\tENDM", "\tDEFB 9", "\tPR 1", "\tDEFB 2", "\tELSE", "\tDEFB 3,3", "\tENDIF",
+          "\tDEFB 7"},
          "09 01 02 07"},
-        {"false in pass 2", {"PR\tMAC", "\tIF 0==0", "\tDEFB 1", "\tENDM", "\tDEFB 9", "\tPR 1", "\tDEFB 2", "\tENDIF", "\tDEFB 7"},
-         "09 07"},
+        {"false in pass 2",
+         {"PR\tMAC", "\tIF 0==0", "\tDEFB 1", "\tENDM", "\tDEFB 9", "\tPR 1", "\tDEFB 2", "\tELSE", "\tDEFB 3,3", "\tENDIF",
+          "\tDEFB 7"},
+         "09 03 03 07"},
     };
     for (const auto& c : cases) {
         auto r = e2e::assemble(c.lines);
