@@ -383,7 +383,10 @@ void ManualExamples::assemble(const Block& block) {
 
     // The errors, line by line, and the exit status.
     std::vector<std::string> elsewhere;
-    const auto reported = reports_by_line(listing, stem, block.lines, elsewhere);
+    // Reports name a file by its display name: from the last separator on.
+    const std::size_t separator = stem.find_last_of("/\\");
+    const std::string display = separator == std::string::npos ? stem : stem.substr(separator);
+    const auto reported = reports_by_line(listing, display, block.lines, elsewhere);
     EXPECT_TRUE(elsewhere.empty()) << "reports for other files: " << ::testing::PrintToString(elsewhere) << "\n"
                                    << out;
     EXPECT_FALSE(reported.count(-1)) << "a report from a macro expansion before any listed line\n" << out;
