@@ -19,7 +19,7 @@
 //   console         every line of the block appears on standard output, in
 //                   this order (runs of blanks and tabs count as one blank)
 //   listing         the same for the listing
-//   stderr          the same for standard error
+//   stderr          the same for standard error (without its bell characters)
 //   lacks           with console, listing or stderr: no line of that
 //                   output begins with a line of the block
 //   files A B ...   the run's directory holds exactly these files
@@ -445,7 +445,11 @@ void ManualExamples::check_text(const Block& block) {
             expect_lines_in_order(block, text, what);
     };
     if (has_check(block, "console")) check_lines(last.text(), "console output");
-    if (has_check(block, "stderr")) check_lines(e2e::cp866_to_utf8(last.err), "standard error");
+    if (has_check(block, "stderr")) {
+        std::string err = e2e::cp866_to_utf8(last.err);
+        std::erase(err, '\a');  // the bell that rings before the reason
+        check_lines(err, "standard error");
+    }
     if (has_check(block, "listing")) check_lines(last.listing(last_stem), "listing");
     const auto file_names = check_values(block, "files");
     if (!file_names.empty()) {
