@@ -32,8 +32,8 @@
 //
 // How the bytes are checked: by the listing's code column for every listed
 // line (its first four bytes and the mark for more), and by the object file
-// (NAME.bin from a source with at most one ORG), which must hold every
-// annotated byte in order. A line that the listing does not show (a macro
+// (NAME.bin, or the block of NAME.tap, from a source with at most one ORG
+// and no page line), which must hold every annotated byte in order. A line that the listing does not show (a macro
 // call, a line under *L-) must be checked by the object. When pass 2 does
 // not run, no line is listed, and the lines' bytes are checked by their
 // count: the code block that the run reports must hold as many bytes as the
@@ -411,10 +411,26 @@ void ManualExamples::assemble(const Block& block) {
         }
         return;
     }
-    const bool object_checks = last.has(stem + ".bin") && org_lines <= 1;
+    // The code of the object: the binary file, or the one block of a TAP
+    // file without its length, flag and checksum.
+    std::string object;
+    bool has_object = false;
+    if (last.has(stem + ".bin")) {
+        object = last.file(stem + ".bin");
+        has_object = true;
+    } else if (last.has(stem + ".tap") && last.file(stem + ".tap").size() >= 4) {
+        object = last.file(stem + ".tap").substr(3);
+        object.pop_back();
+        has_object = true;
+    }
+    // Code of another page than 0 is checked by the listing only.
+    const bool paged = std::any_of(block.lines.begin(), block.lines.end(), [](const std::string& line) {
+        return line.rfind("*P", 0) == 0 && line.find_first_not_of("0 \t", 2) != std::string::npos;
+    });
+    const bool object_checks = has_object && org_lines <= 1 && !paged;
     if (object_checks) {
-        EXPECT_TRUE(same_bytes(e2e::hex(last.file(stem + ".bin")), all_bytes))
-            << "the object file\n  written: " << e2e::hex(last.file(stem + ".bin")) << "\n  annotated: " << all_bytes;
+        EXPECT_TRUE(same_bytes(e2e::hex(object), all_bytes))
+            << "the object file\n  written: " << e2e::hex(object) << "\n  annotated: " << all_bytes;
     }
     const auto listed = listed_code(listing);
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
