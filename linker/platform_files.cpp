@@ -9,6 +9,18 @@
 
 namespace vexbind {
 
+File::File(int descriptor) {
+    if (descriptor < 0) return;
+    host::FileIdentity identity;
+    host::FileKind kind;
+    if (!host::describe(descriptor, identity, kind) || kind == host::KIND_DIRECTORY) {
+        host::close_file(descriptor);
+        return;
+    }
+    descriptor_ = descriptor;
+    regular_ = kind == host::KIND_REGULAR;
+}
+
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)), regular_(std::exchange(other.regular_, false)) {}
 
@@ -49,31 +61,13 @@ bool File::close() {
 }
 
 File open_for_read(const std::string& path) {
-    File file;
     int error = 0;
-    const int descriptor = host::open_for_reading(path, error);
-    if (descriptor < 0) return file;
-    host::FileIdentity identity;
-    host::FileKind kind;
-    if (!host::describe(descriptor, identity, kind) || kind == host::KIND_DIRECTORY) {
-        host::close_file(descriptor);  // a directory is no map
-        return file;
-    }
-    file.descriptor_ = descriptor;
-    file.regular_ = kind == host::KIND_REGULAR;
-    return file;
+    return File(host::open_for_reading(path, error));
 }
 
 File create_for_write(const std::string& path) {
-    File file;
     int error = 0;
-    const int descriptor = host::create_for_writing(path, error);
-    if (descriptor < 0) return file;
-    host::FileIdentity identity;
-    host::FileKind kind;
-    file.descriptor_ = descriptor;
-    file.regular_ = host::describe(descriptor, identity, kind) && kind == host::KIND_REGULAR;
-    return file;
+    return File(host::create_for_writing(path, error));
 }
 
 std::optional<FileIdentity> file_identity(const std::string& path) {

@@ -42,6 +42,10 @@ public:
     friend File create_for_write(const std::string& path);
 
 private:
+    // Takes a descriptor just opened (-1 when the open failed); a directory is
+    // closed again, as no map or library can be one.
+    explicit File(int descriptor);
+
     int descriptor_ = -1;
     bool regular_ = false;
 };
