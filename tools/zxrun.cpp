@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "host/files.hpp"
 #include "zxrun_session.hpp"
 
 namespace {
@@ -32,14 +33,7 @@ int usage() {
 }
 
 bool write_all(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return host::write_all(STDOUT_FILENO, text.data(), text.size()) == text.size();
 }
 
 }  // namespace
