@@ -7,9 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { runOrbasm } = require('../src/run');
 const { findDefinitions, nameAt, parseSymbolTable, describePlace } = require('../src/symbols');
-
-const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
-const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
+const { ORBASM, orbasmMissing: skip } = require('./lib/needs');
 
 test('definitions: labels in column 1, EQU names and macros, not the lines of a macro body', () => {
   const lines = [
