@@ -55,3 +55,14 @@ test('the extension carries the project\'s licence', () => {
   assert.ok(fs.readFileSync(path.join(ROOT, 'LICENSE')).equals(fs.readFileSync(path.join(ROOT, '..', '..', 'LICENSE'))),
     'editors/vscode/LICENSE is a copy of the project\'s LICENSE');
 });
+
+test('the launch arguments that the debug adapter declares are the manifest\'s', () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+  const launch = manifest.contributes.debuggers[0].configurationAttributes.launch;
+  const session = fs.readFileSync(path.join(ROOT, 'src', 'debug', 'session.js'), 'utf8');
+  const typedef = /@typedef \{DebugProtocol\.LaunchRequestArguments & \{\n([^]*?)\n \* \}\} LaunchArguments/.exec(session);
+  assert.ok(typedef, 'the LaunchArguments typedef');
+  const fields = [...typedef[1].matchAll(/^ \* {3}(\w+)(\??):/gm)];
+  assert.deepStrictEqual(fields.map((f) => f[1]).sort(), Object.keys(launch.properties).sort());
+  assert.deepStrictEqual(fields.filter((f) => f[2] === '').map((f) => f[1]), launch.required);
+});
