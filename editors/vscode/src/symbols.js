@@ -6,14 +6,12 @@
 // ASCII, so both give the same names and the same columns up to the name.
 'use strict';
 
-const { SIGNIFICANT, nameStartsAt, nameEnd, labelOf, definedNameOf, statementWord, macroSpans } = require('./words');
+const { SIGNIFICANT, nameStartsAt, nameEnd, labelOf, definedNameOf, statementStart, statementWord, macroSpans } = require('./words');
 const { cp866Binary } = require('./report');
 
 // The statement after the label and the command word, without its comment.
 function operandText(line) {
-  let i = 0;
-  while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;  // the label
-  while (line[i] === ' ' || line[i] === '\t') i++;
+  let i = Math.max(0, statementStart(line));
   while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;  // the command
   let end = i;
   let inString = false;

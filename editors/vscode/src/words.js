@@ -80,17 +80,24 @@ function wordAfter(line, i) {
   return end > i && isEndChar(line[end]) ? line.slice(i, end).toUpperCase() : '';
 }
 
-// The statement word of a line (upper case) or '': after the label, which
-// the pass reads as a character that may begin a name and the name
-// characters after it.
-function statementWord(line) {
-  if (!holdsStatement(line)) return '';
+// Where the statement of a line begins, after the label and the blanks
+// (the pass reads a label as a character that may begin a name and the name
+// characters after it); -1 for a control line or a comment line.
+function statementStart(line) {
+  if (!holdsStatement(line)) return -1;
   let i = 0;
   if (!isBlank(line[0])) {
     if (isNameStart(line[0])) i = 1;
     while (i < line.length && isNameChar(line[i])) i++;
   }
-  return wordAfter(line, i);
+  while (isBlank(line[i])) i++;
+  return i;
+}
+
+// The statement word of a line (upper case) or ''.
+function statementWord(line) {
+  const i = statementStart(line);
+  return i < 0 ? '' : wordAfter(line, i);
 }
 
 // Whether a line of a macro body ends the body: its word is ENDM. A body
@@ -125,5 +132,5 @@ function macroSpans(lines) {
 module.exports = {
   MACRO_FIRST_LINE, ERROR_MACRO_WITHOUT_ENDM, MARKER, SIGNIFICANT,
   isNameChar, isNameStart, symbolKey, nameStartsAt, nameEnd, labelOf, definedNameOf,
-  statementWord, endsMacroBody, macroSpans,
+  statementStart, statementWord, endsMacroBody, macroSpans,
 };

@@ -13,7 +13,7 @@
 
 const { evaluate } = require('./expression');
 const { parseSymbolTable } = require('../symbols');
-const { isNameChar, symbolKey, definedNameOf, statementWord, endsMacroBody } = require('../words');
+const { isNameChar, symbolKey, definedNameOf, statementStart, statementWord, endsMacroBody } = require('../words');
 
 const MACRO_MARK = 'M\x80\x8a\x90\x8e';   // "MАКРО": a macro call line
 const OFF_MARK = '  off   ';               // a line in a false IF branch
@@ -46,15 +46,11 @@ function parseLine(raw) {
   };
 }
 
-// The statement word after the label in column 1 (as written and upper
-// case) and its operand.
+// The statement word (as written and upper case) and its operand; the word
+// of a control line or a comment line is empty.
 function statement(text) {
-  let i = 0;
-  if (text.length > 0 && text[0] !== ' ' && text[0] !== '\t' && text[0] !== ';' && text[0] !== '*') {
-    while (i < text.length && text.charCodeAt(i) > 0x20 && text[i] !== ';') i++;
-  }
-  while (text[i] === ' ' || text[i] === '\t') i++;
-  const start = i;
+  const start = Math.max(0, statementStart(text));
+  let i = start;
   while (i < text.length && isNameChar(text[i])) i++;
   const word = text.slice(start, i);
   while (text[i] === ' ' || text[i] === '\t') i++;
