@@ -47,7 +47,13 @@ struct BusLog {
     static constexpr unsigned CAPACITY = 8;
     std::array<BusAccess, CAPACITY> access{};
     unsigned count = 0;
+    bool any_contended = false;  // an access can be delayed: without one, only IR can
+    void clear() {
+        count = 0;
+        any_contended = false;
+    }
     void add(BusKind kind, bool contended, bool ula_port = false, std::uint8_t value = 0) {
+        any_contended |= contended || ula_port;
         if (count < CAPACITY) access[count++] = {kind, contended, ula_port, value};
     }
 };

@@ -117,6 +117,7 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
         z80ex_set_reg(cpu_, regIM, libspectrum_snap_im(snap));
         z80ex_set_reg(cpu_, regIFF1, libspectrum_snap_iff1(snap));
         z80ex_set_reg(cpu_, regIFF2, libspectrum_snap_iff2(snap));
+        i_ = libspectrum_snap_i(snap);
         port_7ffd_ = libspectrum_snap_out_128_memoryport(snap);
         border_ = libspectrum_snap_out_ula(snap) & 7;
         frames_ = 0;
@@ -173,6 +174,11 @@ Registers Spectrum128::registers() const {
     return r;
 }
 
+void Spectrum128::set_contended(bool on) {
+    contended_ = on;
+    i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
+}
+
 bool Spectrum128::halted() const { return z80ex_doing_halt(cpu_) != 0; }
 
 bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1); }
@@ -182,7 +188,7 @@ unsigned Spectrum128::step() {
     // The ULA raises INT for the first T-states of every frame; the CPU takes
     // it at the first instruction boundary in that window where it may.
     if (!interrupt_taken_ && frame_tstate_ < INT_TSTATES && z80ex_get_reg(cpu_, regIFF1)) {
-        bus_.count = 0;
+        bus_.clear();
         t = static_cast<unsigned>(z80ex_int(cpu_));
         interrupt_taken_ = t != 0;
         if (t != 0 && contended_) t += interrupt_contention(bus_, frame_tstate_);
@@ -193,6 +199,7 @@ unsigned Spectrum128::step() {
         frame_tstate_ -= FRAME_TSTATES;
         ++frames_;
         interrupt_taken_ = false;
+        i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));  // (whatever set it)
     }
     return t;
 }
@@ -203,11 +210,15 @@ unsigned Spectrum128::emulator_step() {
     unsigned t = 0;
     std::uint8_t prefix = 0;
     do {
-        bus_.count = 0;
+        bus_.clear();
         unsigned taken = static_cast<unsigned>(z80ex_step(cpu_));
         if (contended_) {
-            const bool ir_contended = contended_slot(z80ex_get_reg(cpu_, regI) >> 6);
-            taken += instruction_contention(bus_, frame_tstate_ + t, taken, prefix, ir_contended);
+            // Most steps touch no contended address and have I below 0x40: they need no more.
+            const bool ir_contended = contended_slot(i_ >> 6);
+            if (bus_.any_contended || ir_contended)
+                taken += instruction_contention(bus_, frame_tstate_ + t, taken, prefix, ir_contended);
+            if (prefix == 0xED && bus_.count != 0 && bus_.access[0].value == 0x47)  // LD I,A
+                i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
         }
         t += taken;
         prefix = z80ex_last_op_type(cpu_);

@@ -71,7 +71,7 @@ public:
     // Memory and I/O contention, on unless turned off; the switch takes
     // effect from the next instruction.
     bool contended() const { return contended_; }
-    void set_contended(bool on) { contended_ = on; }
+    void set_contended(bool on);
 
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
@@ -99,6 +99,7 @@ private:
     bool interrupt_taken_ = false;  // in the current frame
     bool contended_ = true;
     BusLog bus_;
+    std::uint8_t i_ = 0;  // the I register, kept here while the contention is on (only LD I,A changes it)
     _z80_cpu_context* cpu_ = nullptr;
 };
 

@@ -67,6 +67,12 @@ const std::vector<TimingCase> CASES = {
      {"LD HL,#4800", "LD DE,#7000", "LD BC,4", "LDIR", "LD HL,#7100", "LD BC,3", "LD A,1", "CPIR", "LD HL,#7200",
       "LD BC,#02FE", "OTIR", "LD BC,#02FE", "INIR", "RLD", "LDD", "CPD"},
      170, 193},
+    // I at 0x7F: the internal cycles after an opcode fetch put IR on the bus (an
+    // interrupt then reads its vector at 0x7FFF and 0x8000, which lead to the handler).
+    {"IR in contended memory", "#8100", 0,
+     {"LD A,#7F", "LD I,A", "INC BC", "DEC BC", "PUSH AF", "POP AF", "LD SP,HL", "LD SP,#BE00", "LD A,#BE", "LD I,A",
+      "JP LOOP", "@\tORG #7FFF", "DEFB #00", "@\tORG #F300", "JP ISR"},
+     652, 701},
     {"calls and returns at 6000", "#6000", 0,
      {"CALL SUB", "CALL NZ,SUB", "CALL Z,SUB", "PUSH AF", "POP AF", "JP LOOP", "@SUB\tRET"}, 565, 674},
     {"a stack at 7F00", "#8100", 0,
