@@ -26,6 +26,26 @@ void port_write_cb(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* mach
 }
 Z80EX_BYTE int_read_cb(Z80EX_CONTEXT*, void*) { return 0xFF; }
 
+// The callbacks that the emulator calls: each logs its access for the
+// contention, then does what the callback above does.
+Z80EX_BYTE logged_read_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, int m1, void* machine) {
+    const Z80EX_BYTE value = read_cb(cpu, address, m1, machine);
+    static_cast<Spectrum128*>(machine)->log_memory(m1 ? BUS_FETCH : BUS_READ, address, value);
+    return value;
+}
+void logged_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, Z80EX_BYTE value, void* machine) {
+    static_cast<Spectrum128*>(machine)->log_memory(BUS_WRITE, address);
+    write_cb(cpu, address, value, machine);
+}
+Z80EX_BYTE logged_port_read_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD port, void* machine) {
+    static_cast<Spectrum128*>(machine)->log_port(port);
+    return port_read_cb(cpu, port, machine);
+}
+void logged_port_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE value, void* machine) {
+    static_cast<Spectrum128*>(machine)->log_port(port);
+    port_write_cb(cpu, port, value, machine);
+}
+
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -36,7 +56,8 @@ bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
 }  // namespace
 
 Spectrum128::Spectrum128() {
-    cpu_ = z80ex_create(read_cb, this, write_cb, this, port_read_cb, this, port_write_cb, this, int_read_cb, this);
+    cpu_ = z80ex_create(logged_read_cb, this, logged_write_cb, this, logged_port_read_cb, this, logged_port_write_cb,
+                        this, int_read_cb, this);
 }
 
 Spectrum128::~Spectrum128() { z80ex_destroy(cpu_); }
@@ -96,6 +117,7 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
         z80ex_set_reg(cpu_, regIM, libspectrum_snap_im(snap));
         z80ex_set_reg(cpu_, regIFF1, libspectrum_snap_iff1(snap));
         z80ex_set_reg(cpu_, regIFF2, libspectrum_snap_iff2(snap));
+        i_ = libspectrum_snap_i(snap);
         port_7ffd_ = libspectrum_snap_out_128_memoryport(snap);
         border_ = libspectrum_snap_out_ula(snap) & 7;
         frames_ = 0;
@@ -152,6 +174,11 @@ Registers Spectrum128::registers() const {
     return r;
 }
 
+void Spectrum128::set_contended(bool on) {
+    contended_ = on;
+    i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
+}
+
 bool Spectrum128::halted() const { return z80ex_doing_halt(cpu_) != 0; }
 
 bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1); }
@@ -161,19 +188,41 @@ unsigned Spectrum128::step() {
     // The ULA raises INT for the first T-states of every frame; the CPU takes
     // it at the first instruction boundary in that window where it may.
     if (!interrupt_taken_ && frame_tstate_ < INT_TSTATES && z80ex_get_reg(cpu_, regIFF1)) {
+        bus_.clear();
         t = static_cast<unsigned>(z80ex_int(cpu_));
         interrupt_taken_ = t != 0;
+        if (t != 0 && contended_) t += interrupt_contention(bus_, frame_tstate_);
     }
-    if (t == 0) {
-        do t += static_cast<unsigned>(z80ex_step(cpu_));
-        while (z80ex_last_op_type(cpu_) != 0);
-    }
+    if (t == 0) t = emulator_step();
     frame_tstate_ += t;
     if (frame_tstate_ >= FRAME_TSTATES) {
         frame_tstate_ -= FRAME_TSTATES;
         ++frames_;
         interrupt_taken_ = false;
+        i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));  // (whatever set it)
     }
+    return t;
+}
+
+// One instruction with its prefixes, each prefix a step of the emulator,
+// and the delays of contention that each step's accesses add.
+unsigned Spectrum128::emulator_step() {
+    unsigned t = 0;
+    std::uint8_t prefix = 0;
+    do {
+        bus_.clear();
+        unsigned taken = static_cast<unsigned>(z80ex_step(cpu_));
+        if (contended_) {
+            // Most steps touch no contended address and have I below 0x40: they need no more.
+            const bool ir_contended = contended_slot(i_ >> 6);
+            if (bus_.any_contended || ir_contended)
+                taken += instruction_contention(bus_, frame_tstate_ + t, taken, prefix, ir_contended);
+            if (prefix == 0xED && bus_.count != 0 && bus_.access[0].value == 0x47)  // LD I,A
+                i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
+        }
+        t += taken;
+        prefix = z80ex_last_op_type(cpu_);
+    } while (prefix != 0);
     return t;
 }
 

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "contention.hpp"
+
 struct _z80_cpu_context;
 
 namespace spectrum {
@@ -66,12 +68,28 @@ public:
     std::uint8_t border() const { return border_; }
     std::uint8_t memory_port() const { return port_7ffd_; }
 
+    // Memory and I/O contention, on unless turned off; the switch takes
+    // effect from the next instruction.
+    bool contended() const { return contended_; }
+    void set_contended(bool on);
+
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
+    // The accesses of the current step, for its contention.
+    void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
+        if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
+    }
+    void log_port(std::uint16_t port) {
+        if (contended_) bus_.add(BUS_PORT, contended_slot(port >> 14), (port & 1) == 0);
+    }
     void memory_write(std::uint16_t address, std::uint8_t value);
     void port_write(std::uint16_t port, std::uint8_t value);
 
 private:
+    // Pages 5 (at 0x4000) and 1, 3, 5 and 7 (at 0xC000) are contended.
+    bool contended_slot(unsigned slot) const { return slot == 1 || (slot == 3 && (port_7ffd_ & 1)); }
+    unsigned emulator_step();
+
     std::array<std::array<std::uint8_t, PAGE_SIZE>, 8> ram_{};
     std::array<std::uint8_t, PAGE_SIZE> rom_{};
     std::uint8_t port_7ffd_ = 0;
@@ -79,6 +97,9 @@ private:
     std::uint64_t frames_ = 0;
     unsigned frame_tstate_ = 0;
     bool interrupt_taken_ = false;  // in the current frame
+    bool contended_ = true;
+    BusLog bus_;
+    std::uint8_t i_ = 0;  // the I register, kept here while the contention is on (only LD I,A changes it)
     _z80_cpu_context* cpu_ = nullptr;
 };
 

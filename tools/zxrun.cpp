@@ -7,7 +7,7 @@
 // stops, so that a script can give a run and its questions in one go. The
 // protocol is described in man/zxrun.1.
 //
-//   zxrun [--rom ROM] [--realtime] [SNAPSHOT.z80]
+//   zxrun [--rom ROM] [--realtime] [--uncontended] [SNAPSHOT.z80]
 #include <poll.h>
 #include <unistd.h>
 
@@ -28,7 +28,7 @@ constexpr const char* DEFAULT_ROM = "/usr/share/spectrum-roms/opense.rom";
 constexpr std::size_t MAX_LINE = 65536;
 
 int usage() {
-    std::fprintf(stderr, "usage: zxrun [--rom ROM] [--realtime] [SNAPSHOT.z80]\n");
+    std::fprintf(stderr, "usage: zxrun [--rom ROM] [--realtime] [--uncontended] [SNAPSHOT.z80]\n");
     return 2;
 }
 
@@ -40,16 +40,18 @@ bool write_all(const std::string& text) {
 
 int main(int argc, char** argv) {
     std::string rom = DEFAULT_ROM, snapshot;
-    bool realtime = false;
+    bool realtime = false, uncontended = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--rom" && i + 1 < argc) rom = argv[++i];
         else if (arg == "--realtime") realtime = true;
+        else if (arg == "--uncontended") uncontended = true;
         else if (arg == "--help" || arg == "-h") return usage();
         else if (!arg.empty() && arg[0] != '-' && snapshot.empty()) snapshot = arg;
         else return usage();
     }
     zxrun::Session session(rom);
+    if (uncontended) session.command("contention off");
     if (!snapshot.empty()) {
         const std::string reply = session.command("load " + snapshot);
         if (reply.rfind("ok", 0) != 0) {

@@ -103,6 +103,7 @@ const Command Session::COMMANDS[] = {
     {"regs", "", WhileRunning::HELD, true, &Session::handle_regs},
     {"mem", "ADDR LENGTH [PAGE]", WhileRunning::HELD, true, &Session::handle_mem},
     {"screen", "[FILE]", WhileRunning::HELD, true, &Session::handle_screen},
+    {"contention", "[on|off]", WhileRunning::AT_ONCE, false, &Session::handle_contention},
     {"quit", "", WhileRunning::AT_ONCE, false, &Session::handle_quit},
     {"help", "", WhileRunning::HELD, false, &Session::handle_help},
 };
@@ -146,6 +147,14 @@ std::string Session::handle_quit(const CommandLine&) {
 }
 
 // The commands other than help itself, each with its arguments.
+// Turns the memory and I/O contention on or off; the reply says which it is.
+std::string Session::handle_contention(const CommandLine& line) {
+    if (line.args.size() > 1 || (line.args.size() == 1 && line.args[0] != "on" && line.args[0] != "off"))
+        return "error contention [on|off]\n";
+    if (line.args.size() == 1) machine_.set_contended(line.args[0] == "on");
+    return machine_.contended() ? "ok contention on\n" : "ok contention off\n";
+}
+
 std::string Session::handle_help(const CommandLine&) {
     std::string text = "ok commands:";
     const char* separator = " ";

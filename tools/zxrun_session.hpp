@@ -95,6 +95,7 @@ private:
     std::string handle_regs(const CommandLine& line);
     std::string handle_mem(const CommandLine& line);
     std::string handle_screen(const CommandLine& line);
+    std::string handle_contention(const CommandLine& line);
     std::string handle_quit(const CommandLine& line);
     std::string handle_help(const CommandLine& line);
 

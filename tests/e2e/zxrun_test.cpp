@@ -267,6 +267,45 @@ TEST(Zxrun, RefusesMalformedCommands) {
 #endif
 }
 
+// Contention is on unless the command or --uncontended turns it off: a loop
+// in contended memory (from 0x6000) ends later in the frame with it on.
+TEST(Zxrun, ContentionCanBeTurnedOff) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const std::vector<std::string> program = {
+        "\tORG #8000", "\tENT START", "START\tDI", "\tJP #6000",
+        "\tORG #6000", "\tLD HL,0", "LOOP\tINC HL", "\tLD A,H", "\tCP #10", "\tJR NZ,LOOP", "\tHALT", "*Z80"};
+    Machine m(program);
+    EXPECT_EQ(m("contention"), "ok contention on\n");
+    for (const char* line : {"contention of", "contention on off", "contention ON"})
+        EXPECT_EQ(m(line), "error contention [on|off]\n") << line;
+    EXPECT_EQ(m("run"), "ok\nstopped halt pc=6009 page=0 frames=2\n");
+    const std::string contended = "FRAMES=2 T=" + m.reg("T");
+    EXPECT_EQ(contended, "FRAMES=2 T=4404");
+    EXPECT_EQ(m("contention off"), "ok contention off\n");
+    EXPECT_EQ(m("load " + m.snapshot), "ok pc=8000\n");
+    EXPECT_EQ(m("contention"), "ok contention off\n");  // a load keeps it
+    EXPECT_EQ(m("run"), "ok\nstopped halt pc=6009 page=0 frames=1\n");
+    const std::string uncontended = "FRAMES=1 T=" + m.reg("T");
+    // 24 T-states to the loop, 4096 loops of 29 less the last jump's 5, the HALT, less a frame.
+    EXPECT_EQ(uncontended, "FRAMES=1 T=47899");
+
+    auto r = e2e::assemble(program);
+    ASSERT_EQ(r.status, 0) << r.text();
+    const std::string script = "run\nregs\n";
+    test_support::ProgramOptions options;
+    options.directory = r.dir;
+    options.input = &script;
+    for (const bool off : {false, true}) {
+        std::vector<std::string> args = {"--rom", ""};
+        if (off) args.push_back("--uncontended");
+        args.push_back("test.z80");
+        const auto run = test_support::run_program(ZXRUN_PATH, args, options);
+        EXPECT_NE(run.out.find(off ? uncontended : contended), std::string::npos) << run.out;
+    }
+#endif
+}
+
 // The program: a script given at once. Commands other than pause, break and
 // clear wait for the run before them to stop; pause stops it where it is.
 TEST(Zxrun, TheProgramAnswersAScript) {
@@ -414,6 +453,7 @@ TEST(Zxrun, DuringARunOnlyTheCommandsThatActAtOnceAreAnswered) {
         {"regs", true, true},        {"load x.z80", true, true}, {"run 5", true, true},
         {"help", true, true},        {"frob", true, true},       {"pause", false, false},
         {" break 8000 3", false, false}, {"clear", false, false},    {"quit", false, true},
+        {"contention off", false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zxrun::Session::waits_for_stop(c.line, false), c.waits_alone) << c.line;
