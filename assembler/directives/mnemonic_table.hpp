@@ -9,7 +9,7 @@
 namespace orbasm {
 
 // A handler assembles one statement from the cursor on: 0 done, -1 error reported.
-using InstructionHandler = std::int16_t (*)();
+using InstructionHandler = void (*)();
 
 struct MnemonicEntry {
     const char* name;  // upper case, 2 to 5 letters

@@ -142,7 +142,7 @@ std::size_t text_length(const char* text) {
 
 void write_listing_line(std::uint16_t line_number, char kind) {
     if (state.listing.listing_skip_next) {
-        state.listing.listing_skip_next = 0;
+        state.listing.listing_skip_next = false;
         return;
     }
     if (state.pass_number == 1 || !state.listing.listing_on || (state.macros.in_macro && !state.listing.listing_macros)) return;
