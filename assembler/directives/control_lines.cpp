@@ -114,45 +114,72 @@ void record_binary(std::string_view name, std::uint16_t length) {
     state.binary_recorded = state.binary_index;
 }
 
+// Pass 2 at a *B line: the bytes were placed in pass 1, so it only moves
+// past them. A line that pass 1 did not take (a condition or a macro
+// argument that differs between the passes) has no record, or another
+// file's: nothing was loaded for it.
+void pass_recorded_binary(std::string_view written) {
+    if (state.binary_index >= state.binary_recorded || state.binary_names[state.binary_index] != written)
+        fatal_error(ERROR_NO_ROOM_FOR_BINARY);
+    state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
+    ++state.binary_index;
+}
+
+// The skip count and the length after the name, both optional and forced:
+// they must be known in pass 1.
+void binary_operands(std::uint16_t& skip, std::uint16_t& length) {
+    if (skip_to_next_operand() != 0) return;
+    if (*state.source_cursor != ',') {
+        if (evaluate_forced(skip) != EvalStatus::OK) fatal_error(ERROR_DEFINED_LATER);
+    }
+    if (skip_to_next_operand() == 0) {
+        if (evaluate_forced(length) != EvalStatus::OK) fatal_error(ERROR_DEFINED_LATER);
+    }
+}
+
+// Opens the binary file and returns its length; a file that cannot be opened
+// or measured is fatal.
+long long open_binary(platform::InputFile& file, const std::string& name) {
+    const long long length = file.open(name) ? file.length() : -1;
+    if (length < 0) {
+        platform::console_system_error(TEXT_BINARY_OPEN_FAILED.view(), file.error());
+        fatal_error(ERROR_FILE_OPEN);
+    }
+    return length;
+}
+
+// Reads length bytes of the file to the location counter as emit_byte would
+// place them: the flat image below 0xC000, the selected page from 0xC000 on.
+// A file shorter than that leaves the rest of the image as it was.
+void read_into_image(platform::InputFile& file, long long length) {
+    std::uint16_t address = state.location_counter;
+    long long remaining = length;
+    while (remaining > 0) {
+        std::uint32_t run = address < 0xC000 ? 0xC000u - address : 0x10000u - address;
+        if (run > remaining) run = static_cast<std::uint32_t>(remaining);
+        std::size_t got = file.read(&state.object_memory[image_offset(address, state.current_page)], run);
+        address = static_cast<std::uint16_t>(address + run);
+        remaining -= run;
+        if (got < run) break;
+    }
+}
+
 // *B name[,skip][,length]: the bytes of a binary file at the location counter.
 ControlStatus control_binary() {
     if (state.macros.in_macro) fatal_error(ERROR_FILE_IN_MACRO);
     const std::string_view written = binary_name();
     if (state.pass_number == 2) {
-        // The bytes were placed in pass 1; pass 2 only moves past them. A
-        // line that pass 1 did not take (a condition or a macro argument
-        // that differs between the passes) has no record, or another file's:
-        // nothing was loaded for it.
-        if (state.binary_index >= state.binary_recorded || state.binary_names[state.binary_index] != written)
-            fatal_error(ERROR_NO_ROOM_FOR_BINARY);
-        state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
-        ++state.binary_index;
+        pass_recorded_binary(written);
         return ControlStatus::DONE;
     }
     const std::string name(written);
-
     std::uint16_t skip = 0;
     std::uint16_t length_operand = 0;
-    if (skip_to_next_operand() == 0) {
-        if (*state.source_cursor != ',') {
-            if (evaluate_forced(skip) != EvalStatus::OK) fatal_error(ERROR_DEFINED_LATER);
-        }
-        if (skip_to_next_operand() == 0) {
-            if (evaluate_forced(length_operand) != EvalStatus::OK) fatal_error(ERROR_DEFINED_LATER);
-        }
-    }
+    binary_operands(skip, length_operand);
     if (state.binary_index >= MAX_BINARY_INCLUDES) fatal_error(ERROR_NO_ROOM_FOR_BINARY);
 
     platform::InputFile file;
-    if (!file.open(name)) {
-        platform::console_system_error(TEXT_BINARY_OPEN_FAILED.view(), file.error());
-        fatal_error(ERROR_FILE_OPEN);
-    }
-    long long file_length = file.length();
-    if (file_length < 0) {
-        platform::console_system_error(TEXT_BINARY_OPEN_FAILED.view(), file.error());
-        fatal_error(ERROR_FILE_OPEN);
-    }
+    const long long file_length = open_binary(file, name);
     if (file_length == 0) {
         platform::console_text(TEXT_EMPTY_FILE.view());
         record_binary(written, 0);
@@ -173,18 +200,7 @@ ControlStatus control_binary() {
         if (!discard) fatal_error(ERROR_NO_ROOM_FOR_BINARY);
         file.read(discard.get(), skip);
     }
-    // The bytes land as emit_byte would place them: the flat image below
-    // 0xC000, the selected page from 0xC000 on.
-    std::uint16_t address = state.location_counter;
-    long long remaining = length;
-    while (remaining > 0) {
-        std::uint32_t run = address < 0xC000 ? 0xC000u - address : 0x10000u - address;
-        if (run > remaining) run = static_cast<std::uint32_t>(remaining);
-        std::size_t got = file.read(&state.object_memory[image_offset(address, state.current_page)], run);
-        address = static_cast<std::uint16_t>(address + run);
-        remaining -= run;
-        if (got < run) break;
-    }
+    read_into_image(file, length);
     state.location_counter = static_cast<std::uint16_t>(state.location_counter + length);
     return ControlStatus::DONE;
 }

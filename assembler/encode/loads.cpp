@@ -134,54 +134,48 @@ void load_pair(const char* name) {
     return emit_word_operand();
 }
 
-// LD (...),s: the cursor on the '(' of the destination.
-void load_to_memory() {
-    ++state.source_cursor;
-    skip_blanks();
-    // SP and AF are stored from, never through; a name is an address (BCD).
-    RegisterPair pair = standalone_pair(state.source_cursor);
-    if (pair == PAIR_SP || pair == PAIR_AF) pair = PAIR_NONE;
+// LD (BC),A and LD (DE),A: the cursor on the pair's letters.
+void store_a_through(RegisterPair pair) {
+    emit_byte(pair == PAIR_BC ? 0x02 : 0x12);
+    if (close_register_bracket() != 0) return;
+    if (reach_second_operand() != 0) return;
+    // Only A is stored through (BC) and (DE).
+    if (to_upper(state.source_cursor[0]) != 'A' || !is_end_char(state.source_cursor[1])) report_error(ERROR_BAD_OPERAND);
+}
 
-    if (pair == PAIR_BC || pair == PAIR_DE) {
-        emit_byte(pair == PAIR_BC ? 0x02 : 0x12);
-        if (close_register_bracket() != 0) return;
-        if (reach_second_operand() != 0) return;
-        // Only A is stored through (BC) and (DE).
-        if (to_upper(state.source_cursor[0]) != 'A' || !is_end_char(state.source_cursor[1])) {
-            report_error(ERROR_BAD_OPERAND);
-            return;
-        }
+// LD (HL),r and LD (HL),n: the cursor on the letters HL.
+void store_through_hl() {
+    if (close_register_bracket() != 0) return;
+    if (reach_second_operand() != 0) return;
+    if (*state.source_cursor == '(') {
+        report_error(ERROR_BAD_OPERAND);
         return;
     }
-    if (pair == PAIR_HL) {
-        if (close_register_bracket() != 0) return;
-        if (reach_second_operand() != 0) return;
-        if (*state.source_cursor == '(') {
-            report_error(ERROR_BAD_OPERAND);
-            return;
-        }
-        return encode_r8_operand(0x70);  // LD (HL),r / LD (HL),n
-    }
-    if (pair == PAIR_IX || pair == PAIR_IY) {
-        emit_byte(index_prefix(pair));
-        state.source_cursor += 2;
-        if (parse_index_displacement(state.index_displacement) != 0) {
-            report_error(ERROR_BAD_INDEX_ADDRESSING);
-            return;
-        }
-        if (reach_second_operand() != 0) return;
-        if (*state.source_cursor == '(') {
-            report_error(ERROR_BAD_OPERAND);
-            return;
-        }
-        // The displacement goes between the opcode and an immediate byte.
-        state.displacement_pending = true;
-        encode_r8_operand(0x70);
-        state.displacement_pending = false;
+    encode_r8_operand(0x70);
+}
+
+// LD (IX+d),r and LD (IX+d),n, and the same with IY: the cursor on the
+// pair's letters.
+void store_indexed(RegisterPair pair) {
+    emit_byte(index_prefix(pair));
+    state.source_cursor += 2;
+    if (parse_index_displacement(state.index_displacement) != 0) {
+        report_error(ERROR_BAD_INDEX_ADDRESSING);
         return;
     }
+    if (reach_second_operand() != 0) return;
+    if (*state.source_cursor == '(') {
+        report_error(ERROR_BAD_OPERAND);
+        return;
+    }
+    // The displacement goes between the opcode and an immediate byte.
+    state.displacement_pending = true;
+    encode_r8_operand(0x70);
+    state.displacement_pending = false;
+}
 
-    // LD (nn),s
+// LD (nn),A and LD (nn),pair: the cursor on the address.
+void store_to_address() {
     std::uint16_t address = 0;
     if (evaluate_operand(address) != 0) return;
     // Pass 1 has not read the expression, so the ')' can be looked for only now.
@@ -210,6 +204,22 @@ void load_to_memory() {
         default: report_error(ERROR_BAD_OPERAND); return;
     }
     emit_word(address);
+}
+
+// LD (...),s: the cursor on the '(' of the destination.
+void load_to_memory() {
+    ++state.source_cursor;
+    skip_blanks();
+    const RegisterPair pair = standalone_pair(state.source_cursor);
+    switch (pair) {
+        case PAIR_BC:
+        case PAIR_DE: return store_a_through(pair);
+        case PAIR_HL: return store_through_hl();
+        case PAIR_IX:
+        case PAIR_IY: return store_indexed(pair);
+        // SP and AF are stored from, never through; a name is an address (BCD).
+        default: return store_to_address();
+    }
 }
 
 }  // namespace
