@@ -66,14 +66,14 @@ struct ListingSwitches {
     bool listing_macros = true;      // lines of macro expansions are listed
     bool listing_decimal = true;     // addresses in decimal, else hexadecimal
     bool listing_code = true;        // the object code column is shown
-    bool listing_skip_next = false;   // the next listing line is not written
+    bool listing_skip_next = false;  // the next listing line is not written
 };
 
 // What the control lines and ENT choose for the output stage after pass 2.
 struct OutputSettings {
     std::uint8_t output_format = FORMAT_BINARY;
     std::uint16_t tap_flag = 0;              // flag byte of the TAP block
-    bool snapshot_requested = false;      // reset for each pass
+    bool snapshot_requested = false;         // reset for each pass
     std::uint16_t snapshot_pages = 8;        // 8, 16 or 32
     std::uint16_t start_address = 0;         // operand of ENT, 0 = none; reset for each pass
     std::uint8_t global_mode = GLOBALS_NONE;
@@ -93,7 +93,7 @@ struct ConditionalState {
 
 // Macro definitions and the expansion under way.
 struct MacroState {
-    bool in_macro = false;     // the lines of a body are being expanded; reset for each pass
+    bool in_macro = false;         // the lines of a body are being expanded; reset for each pass
     std::uint8_t macro_count = 0;  // macros defined in this pass; reset for each pass
     std::array<char*, MAX_MACROS> macro_bodies{};
     std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
