@@ -1,14 +1,33 @@
 # Holds a tree of folders to its layer order: every #include "FOLDER/..." in
-# a source or header below SOURCE_DIR must name the includer's own folder or
-# one listed before it in LAYERS (the order from the bottom up). Fails with
-# every include that runs against the order, and on a folder that the order
-# does not list.
-#   cmake -DSOURCE_DIR=dir "-DLAYERS=a;b;c" -P check_layers.cmake
-if(NOT SOURCE_DIR OR NOT LAYERS)
-  message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=dir -DLAYERS=bottom;...;top -P check_layers.cmake")
+# a source or header of the folders must name the includer's own folder or
+# one listed before it in LAYERS (the order from the bottom up). The folders
+# are those below SOURCE_DIR, and the ones named in FOLDERS (paths elsewhere,
+# each standing for the folder of its own name). Fails with every include
+# that runs against the order or names a folder outside it, and on a folder
+# that the order does not list.
+#   cmake [-DSOURCE_DIR=dir] [-DFOLDERS=dir/a;dir/b] "-DLAYERS=a;b;c" -P check_layers.cmake
+if((NOT SOURCE_DIR AND NOT FOLDERS) OR NOT LAYERS)
+  message(FATAL_ERROR "usage: cmake [-DSOURCE_DIR=dir] [-DFOLDERS=dir;...] -DLAYERS=bottom;...;top -P check_layers.cmake")
 endif()
-get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
-file(GLOB_RECURSE files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
+# Every file as "FOLDER/...", with the place it is read from.
+set(files "")
+if(SOURCE_DIR)
+  get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
+  file(GLOB_RECURSE found RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.hpp)
+  foreach(file IN LISTS found)
+    list(APPEND files "${file}")
+    set(place_${file} "${SOURCE_DIR}/${file}")
+  endforeach()
+endif()
+foreach(dir IN LISTS FOLDERS)
+  get_filename_component(dir "${dir}" ABSOLUTE)
+  get_filename_component(name "${dir}" NAME)
+  file(GLOB_RECURSE found RELATIVE ${dir} ${dir}/*.cpp ${dir}/*.hpp)
+  foreach(file IN LISTS found)
+    list(APPEND files "${name}/${file}")
+    set(place_${name}/${file} "${dir}/${file}")
+  endforeach()
+endforeach()
 set(faults "")
 foreach(file IN LISTS files)
   string(REGEX REPLACE "/.*" "" folder "${file}")
@@ -17,12 +36,14 @@ foreach(file IN LISTS files)
     string(APPEND faults "\n  ${file}: the folder ${folder} has no place in the layer order")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
+  file(STRINGS ${place_${file}} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"/]+/")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[^\"]*\"([^\"/]+)/.*" "\\1" used "${line}")
     list(FIND LAYERS "${used}" layer)
-    if(layer GREATER own)
-      string(STRIP "${line}" line)
+    string(STRIP "${line}" line)
+    if(layer EQUAL -1)
+      string(APPEND faults "\n  ${file}: ${line} (${used} has no place in the layer order)")
+    elseif(layer GREATER own)
       string(APPEND faults "\n  ${file}: ${line} (${used} stands above ${folder})")
     endif()
   endforeach()

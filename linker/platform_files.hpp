@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/files.hpp"
+
 namespace vexbind {
 
 // An open file. Move-only; the destructor closes it if close() was not called.
@@ -40,6 +42,10 @@ public:
     friend File create_for_write(const std::string& path);
 
 private:
+    // Takes a descriptor just opened (-1 when the open failed); a directory is
+    // closed again, as no map or library can be one.
+    explicit File(int descriptor);
+
     int descriptor_ = -1;
     bool regular_ = false;
 };
@@ -53,11 +59,7 @@ File create_for_write(const std::string& path);
 
 // What makes a file the same file under another name: its device and inode
 // (on Windows the volume serial number and the file index).
-struct FileIdentity {
-    uint64_t device = 0;
-    uint64_t inode = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
+using FileIdentity = host::FileIdentity;
 
 // The identity of the file a path names, after following links; nothing when
 // there is no such file.

@@ -2,9 +2,10 @@
 // by orbasm and takes commands, one a line, on standard input; each command
 // is answered on standard output by one line "ok ..." or "error ...", and a
 // line "stopped REASON pc=XXXX page=N frames=N" follows whenever the machine
-// stops. While the machine runs, pause, break, clear and quit act at once;
-// other commands wait until it stops, so that a script can give a run and
-// its questions in one go. The protocol is described in man/zxrun.1.
+// stops. While the machine runs, the commands that the session's table says
+// act at once are answered between frames, and the others wait until it
+// stops, so that a script can give a run and its questions in one go. The
+// protocol is described in man/zxrun.1.
 //
 //   zxrun [--rom ROM] [--realtime] [SNAPSHOT.z80]
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "host/files.hpp"
 #include "zxrun_session.hpp"
 
 namespace {
@@ -31,14 +33,7 @@ int usage() {
 }
 
 bool write_all(const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
+    return host::write_all(STDOUT_FILENO, text.data(), text.size()) == text.size();
 }
 
 }  // namespace
@@ -130,10 +125,8 @@ int main(int argc, char** argv) {
             std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            const std::string word = line.substr(0, line.find_first_of(" \t"));
-            const bool at_once =
-                word == "pause" || word == "break" || word == "clear" || (word == "quit" && held.empty());
-            if ((session.running() || !held.empty()) && !at_once) held.push_back(line);
+            if ((session.running() || !held.empty()) && zxrun::Session::waits_for_stop(line, !held.empty()))
+                held.push_back(line);
             else if (!answer(line)) return 1;
         }
     }

@@ -66,94 +66,186 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-const char* const HELP =
-    "ok commands: load FILE | run [FRAMES] | pause | step | over | out | break ADDR [PAGE] | "
-    "clear [ADDR [PAGE]] | regs | mem ADDR LENGTH [PAGE] | screen [FILE] | quit\n";
+const char* const NO_SNAPSHOT = "error no snapshot loaded\n";
+
+std::string breakpoint_error(const std::string& word) {
+    return "error " + word + " ADDR [PAGE]: a hexadecimal address and a page from 0 to 7\n";
+}
 
 }  // namespace
+
+CommandLine parse_command_line(const std::string& line) {
+    CommandLine parsed;
+    std::istringstream in(line);
+    in >> parsed.word;
+    for (std::string arg; in >> arg;) parsed.args.push_back(arg);
+    if (parsed.word.empty()) return parsed;
+    // Only blanks stand before the word, so its first occurrence is the word.
+    const std::size_t from = line.find_first_not_of(" \t", line.find(parsed.word) + parsed.word.size());
+    if (from == std::string::npos) return parsed;
+    parsed.rest = line.substr(from);
+    while (!parsed.rest.empty() && (parsed.rest.back() == ' ' || parsed.rest.back() == '\t' || parsed.rest.back() == '\r'))
+        parsed.rest.pop_back();
+    return parsed;
+}
+
+// The protocol. A command is one row here and its handler; help and the
+// program's choice of what waits for a stop are made from these rows.
+const Command Session::COMMANDS[] = {
+    {"load", "FILE", WhileRunning::HELD, false, &Session::handle_load},
+    {"run", "[FRAMES]", WhileRunning::HELD, true, &Session::handle_run},
+    {"pause", "", WhileRunning::AT_ONCE, false, &Session::handle_pause},
+    {"step", "", WhileRunning::HELD, true, &Session::handle_step},
+    {"over", "", WhileRunning::HELD, true, &Session::handle_over},
+    {"out", "", WhileRunning::HELD, true, &Session::handle_out},
+    {"break", "ADDR [PAGE]", WhileRunning::AT_ONCE, false, &Session::handle_break},
+    {"clear", "[ADDR [PAGE]]", WhileRunning::AT_ONCE, false, &Session::handle_clear},
+    {"regs", "", WhileRunning::HELD, true, &Session::handle_regs},
+    {"mem", "ADDR LENGTH [PAGE]", WhileRunning::HELD, true, &Session::handle_mem},
+    {"screen", "[FILE]", WhileRunning::HELD, true, &Session::handle_screen},
+    {"quit", "", WhileRunning::AT_ONCE, false, &Session::handle_quit},
+    {"help", "", WhileRunning::HELD, false, &Session::handle_help},
+};
+
+std::span<const Command> Session::commands() { return COMMANDS; }
+
+const Command* Session::find_command(std::string_view word) {
+    for (const Command& command : COMMANDS)
+        if (command.word == word) return &command;
+    return nullptr;
+}
+
+bool Session::waits_for_stop(const std::string& line, bool commands_held) {
+    const Command* command = find_command(parse_command_line(line).word);
+    if (command == nullptr) return true;  // answered in its turn, as an unknown command
+    switch (command->while_running) {
+    case WhileRunning::AT_ONCE: return command->handler == &Session::handle_quit && commands_held;
+    case WhileRunning::HELD: return true;
+    case WhileRunning::REFUSED: return false;
+    }
+    return true;
+}
 
 Session::Session(std::string rom_path) : rom_path_(std::move(rom_path)) {}
 
 std::string Session::command(const std::string& line) {
-    std::istringstream in(line);
-    std::string word;
-    in >> word;
-    std::vector<std::string> args;
-    for (std::string arg; in >> arg;) args.push_back(arg);
-    if (word.empty()) return "";
-    if (word == "quit") {
-        quit_ = true;
+    const CommandLine parsed = parse_command_line(line);
+    if (parsed.word.empty()) return "";
+    const Command* command = find_command(parsed.word);
+    // Before a load, an unknown word too is answered that no snapshot is loaded.
+    if (command == nullptr)
+        return loaded_ ? "error unknown command " + parsed.word + " (try help)\n" : NO_SNAPSHOT;
+    if (running() && command->while_running != WhileRunning::AT_ONCE) return "error running: pause first\n";
+    if (command->needs_snapshot && !loaded_) return NO_SNAPSHOT;
+    return (this->*command->handler)(parsed);
+}
+
+std::string Session::handle_quit(const CommandLine&) {
+    quit_ = true;
+    return "ok\n";
+}
+
+// The commands other than help itself, each with its arguments.
+std::string Session::handle_help(const CommandLine&) {
+    std::string text = "ok commands:";
+    const char* separator = " ";
+    for (const Command& command : COMMANDS) {
+        if (command.handler == &Session::handle_help) continue;
+        text.append(separator).append(command.word);
+        if (!command.arguments.empty()) text.append(" ").append(command.arguments);
+        separator = " | ";
+    }
+    return text + "\n";
+}
+
+std::string Session::handle_load(const CommandLine& line) {
+    if (line.rest.empty()) return "error load needs a file name\n";
+    return load(line.rest);
+}
+
+bool Session::parse_breakpoint(const CommandLine& line, std::uint16_t& address, std::uint16_t& pages) {
+    const std::vector<std::string>& args = line.args;
+    unsigned value = 0, page = 0;
+    if (args.empty() || args.size() > 2 || !parse_hex(args[0], 0xFFFF, value) ||
+        (args.size() == 2 && !parse_hex(args[1], 7, page)))
+        return false;
+    address = static_cast<std::uint16_t>(value);
+    pages = args.size() == 2 ? static_cast<std::uint16_t>(1u << page) : BREAK_ANY_PAGE;
+    return true;
+}
+
+std::string Session::handle_break(const CommandLine& line) {
+    std::uint16_t address = 0, pages = 0;
+    if (!parse_breakpoint(line, address, pages)) return breakpoint_error(line.word);
+    breakpoints_[address] |= pages;
+    return "ok\n";
+}
+
+std::string Session::handle_clear(const CommandLine& line) {
+    if (line.args.empty()) {
+        std::fill(breakpoints_.begin(), breakpoints_.end(), 0);
         return "ok\n";
     }
-    if (word == "help") return HELP;
-    if (word == "load") {
-        const std::size_t at = line.find("load") + 4;
-        const std::size_t from = line.find_first_not_of(" \t", at);
-        if (from == std::string::npos) return "error load needs a file name\n";
-        std::string path = line.substr(from);
-        while (!path.empty() && (path.back() == ' ' || path.back() == '\t' || path.back() == '\r')) path.pop_back();
-        return load(path);
-    }
-    if (word == "break" || word == "clear") {
-        unsigned address = 0, page = 0;
-        if (word == "clear" && args.empty()) {
-            std::fill(breakpoints_.begin(), breakpoints_.end(), 0);
-            return "ok\n";
-        }
-        if (args.empty() || args.size() > 2 || !parse_hex(args[0], 0xFFFF, address) ||
-            (args.size() == 2 && !parse_hex(args[1], 7, page)))
-            return "error " + word + " ADDR [PAGE]: a hexadecimal address and a page from 0 to 7\n";
-        const std::uint16_t pages = args.size() == 2 ? static_cast<std::uint16_t>(1u << page) : BREAK_ANY_PAGE;
-        if (word == "break") breakpoints_[address] |= pages;
-        else breakpoints_[address] &= static_cast<std::uint16_t>(~pages);
-        return "ok\n";
-    }
-    if (word == "pause") {
-        if (!running()) return "ok\n";
-        return "ok\n" + stopped("pause");
-    }
-    if (!loaded_) return "error no snapshot loaded\n";
-    if (word == "regs") return registers();
-    if (word == "mem") {
-        unsigned address = 0, length = 0, page = 0;
-        if (args.size() < 2 || args.size() > 3 || !parse_hex(args[0], 0xFFFF, address) ||
-            !parse_hex(args[1], 0x1000, length) || (args.size() == 3 && !parse_hex(args[2], 7, page)))
-            return "error mem ADDR LENGTH [PAGE]: hexadecimal, at most 1000 bytes, a page from 0 to 7\n";
-        return memory(static_cast<std::uint16_t>(address), length, args.size() == 3 ? static_cast<int>(page) : -1);
-    }
-    if (word == "screen") {
-        const auto image = spectrum::screen_png(machine_.shown_screen().data(), machine_.border(), 1);
-        if (args.empty()) return "ok " + base64(image) + "\n";
-        std::ofstream out(args[0], std::ios::binary);
-        out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
-        out.close();
-        return out ? "ok\n" : "error cannot write " + args[0] + "\n";
-    }
-    if (running()) return "error running: pause first\n";
-    if (word == "run") {
-        unsigned frames = 0;
-        if (args.size() > 1 || (args.size() == 1 && !parse_hex(args[0], 0xFFFF, frames)))
-            return "error run [FRAMES]: a hexadecimal count of frames\n";
-        return start(MODE_RUN, frames);
-    }
-    if (word == "step" || word == "over") {
-        const unsigned length = word == "over" ? step_over_length(machine_, machine_.pc()) : 0;
-        if (length != 0) {
-            target_pc_ = static_cast<std::uint16_t>(machine_.pc() + length);
-            start_sp_ = machine_.sp();
-            return start(MODE_OVER, 0);
-        }
-        if (machine_.stuck()) return "ok\n" + stopped("halt");
-        // A HALT is left only by an interrupt; one step takes the machine there.
-        do machine_.step();
-        while (machine_.halted() && !machine_.stuck());
-        return "ok\n" + stopped("step");
-    }
-    if (word == "out") {
-        start_sp_ = machine_.sp();
-        return start(MODE_OUT, 0);
-    }
-    return "error unknown command " + word + " (try help)\n";
+    std::uint16_t address = 0, pages = 0;
+    if (!parse_breakpoint(line, address, pages)) return breakpoint_error(line.word);
+    breakpoints_[address] &= static_cast<std::uint16_t>(~pages);
+    return "ok\n";
+}
+
+std::string Session::handle_pause(const CommandLine&) {
+    if (!running()) return "ok\n";
+    return "ok\n" + stopped("pause");
+}
+
+std::string Session::handle_regs(const CommandLine&) { return registers(); }
+
+std::string Session::handle_mem(const CommandLine& line) {
+    const std::vector<std::string>& args = line.args;
+    unsigned address = 0, length = 0, page = 0;
+    if (args.size() < 2 || args.size() > 3 || !parse_hex(args[0], 0xFFFF, address) ||
+        !parse_hex(args[1], 0x1000, length) || (args.size() == 3 && !parse_hex(args[2], 7, page)))
+        return "error mem ADDR LENGTH [PAGE]: hexadecimal, at most 1000 bytes, a page from 0 to 7\n";
+    return memory(static_cast<std::uint16_t>(address), length, args.size() == 3 ? static_cast<int>(page) : -1);
+}
+
+std::string Session::handle_screen(const CommandLine& line) {
+    const auto image = spectrum::screen_png(machine_.shown_screen().data(), machine_.border(), 1);
+    if (line.args.empty()) return "ok " + base64(image) + "\n";
+    std::ofstream out(line.args[0], std::ios::binary);
+    out.write(reinterpret_cast<const char*>(image.data()), static_cast<std::streamsize>(image.size()));
+    out.close();
+    return out ? "ok\n" : "error cannot write " + line.args[0] + "\n";
+}
+
+std::string Session::handle_run(const CommandLine& line) {
+    unsigned frames = 0;
+    if (line.args.size() > 1 || (line.args.size() == 1 && !parse_hex(line.args[0], 0xFFFF, frames)))
+        return "error run [FRAMES]: a hexadecimal count of frames\n";
+    return start(MODE_RUN, frames);
+}
+
+std::string Session::handle_step(const CommandLine&) { return step_instruction(); }
+
+std::string Session::handle_over(const CommandLine&) {
+    const unsigned length = step_over_length(machine_, machine_.pc());
+    if (length == 0) return step_instruction();
+    target_pc_ = static_cast<std::uint16_t>(machine_.pc() + length);
+    start_sp_ = machine_.sp();
+    return start(MODE_OVER, 0);
+}
+
+std::string Session::handle_out(const CommandLine&) {
+    start_sp_ = machine_.sp();
+    return start(MODE_OUT, 0);
+}
+
+// One instruction, or the frame interrupt when it is due.
+std::string Session::step_instruction() {
+    if (machine_.stuck()) return "ok\n" + stopped("halt");
+    // A HALT is left only by an interrupt; one step takes the machine there.
+    do machine_.step();
+    while (machine_.halted() && !machine_.stuck());
+    return "ok\n" + stopped("step");
 }
 
 std::string Session::load(const std::string& path) {
@@ -178,9 +270,9 @@ std::string Session::stopped(const char* reason) {
     mode_ = MODE_IDLE;
     leave_pc_ = true;
     char text[96];
-    std::snprintf(text, sizeof text, "stopped %s pc=%04X page=%u frames=%llu\n", reason, machine_.pc(),
+    std::snprintf(text, sizeof text, " %s pc=%04X page=%u frames=%llu\n", reason, machine_.pc(),
                   machine_.memory_port() & 7, static_cast<unsigned long long>(machine_.frames()));
-    return text;
+    return std::string(NOTICE_STOPPED) + text;
 }
 
 bool Session::breakpoint_at(std::uint16_t pc) const {

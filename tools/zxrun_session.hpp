@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zx128_machine.hpp"
@@ -20,6 +22,41 @@ enum RunMode : std::uint8_t {
     MODE_RUN,    // until a breakpoint, a HALT with interrupts off, a pause, or its frames
     MODE_OVER,   // until the instruction after a CALL, RST, repeated block instruction or HALT
     MODE_OUT,    // until a return takes the stack above where it was
+};
+
+// What becomes of a command that arrives while the machine runs.
+enum class WhileRunning : std::uint8_t {
+    AT_ONCE,  // answered between two frames; the run goes on unless the command stops it
+    HELD,     // the program keeps it until the machine stops; the session refuses it
+    REFUSED,  // answered at once by the session's refusal
+};
+
+// The word that begins every line that is not a reply (the stop of the
+// machine); no reply begins with one of them.
+inline constexpr std::string_view NOTICE_STOPPED = "stopped";
+inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED};
+
+// A command line taken apart: its first word, the words after it, and the
+// text after the word with its outer blanks removed (a file name may hold
+// blanks).
+struct CommandLine {
+    std::string word;
+    std::vector<std::string> args;
+    std::string rest;
+};
+CommandLine parse_command_line(const std::string& line);
+
+class Session;
+
+// One command of the protocol: its word, its arguments as help shows them
+// ("ADDR [PAGE]", empty for none), what it does while the machine runs,
+// whether it needs a loaded snapshot, and the member that answers it.
+struct Command {
+    std::string_view word;
+    std::string_view arguments;
+    WhileRunning while_running;
+    bool needs_snapshot;
+    std::string (Session::*handler)(const CommandLine&);
 };
 
 class Session {
@@ -36,7 +73,34 @@ public:
     std::string run_slice();
     bool quit() const { return quit_; }
 
+    // The commands, in the order that help lists them.
+    static std::span<const Command> commands();
+    static const Command* find_command(std::string_view word);
+    // Whether a line that arrives while the machine runs, or while commands
+    // are held, waits until the machine stops. quit takes its turn behind
+    // held commands, so that they are answered before the end.
+    static bool waits_for_stop(const std::string& line, bool commands_held);
+
 private:
+    static const Command COMMANDS[];
+
+    std::string handle_load(const CommandLine& line);
+    std::string handle_run(const CommandLine& line);
+    std::string handle_pause(const CommandLine& line);
+    std::string handle_step(const CommandLine& line);
+    std::string handle_over(const CommandLine& line);
+    std::string handle_out(const CommandLine& line);
+    std::string handle_break(const CommandLine& line);
+    std::string handle_clear(const CommandLine& line);
+    std::string handle_regs(const CommandLine& line);
+    std::string handle_mem(const CommandLine& line);
+    std::string handle_screen(const CommandLine& line);
+    std::string handle_quit(const CommandLine& line);
+    std::string handle_help(const CommandLine& line);
+
+    static bool parse_breakpoint(const CommandLine& line, std::uint16_t& address, std::uint16_t& pages);
+    std::string step_instruction();
+
     std::string load(const std::string& path);
     std::string start(RunMode mode, std::uint64_t frames);
     std::string stopped(const char* reason);

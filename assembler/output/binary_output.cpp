@@ -16,10 +16,17 @@ std::uint16_t hobeta_checksum(const std::uint8_t* header) {
 
 std::uint32_t code_block_length() { return block_length_to_counter(state.org_address); }
 
+// The block that the last ORG opened is on the page selected at that ORG;
+// without an ORG in pass 2 the block opened at the start, on page 0.
+std::uint8_t code_block_page() {
+    if (state.block_count < 0) return 0;
+    return static_cast<std::uint8_t>(state.code_blocks[static_cast<std::size_t>(state.block_count)].page);
+}
+
 bool write_binary(const OutputTarget& target) {
     platform::console_text(TEXT_FORMAT_BINARY.view());
     return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [](platform::OutputFile& file) {
-        file.write(&state.object_memory[state.org_address], code_block_length());
+        write_block_bytes(file, state.org_address, code_block_page(), code_block_length());
     });
 }
 
@@ -52,8 +59,8 @@ bool write_hobeta(const OutputTarget& target) {
     header[16] = static_cast<std::uint8_t>(checksum >> 8);
     return write_output_file<platform::OutputFile>(target.file_name(), target.failure, [&](platform::OutputFile& file) {
         file.write(header, sizeof header);
-        // The code padded to whole sectors with the bytes that follow it in the image.
-        file.write(&state.object_memory[state.org_address], std::size_t(sectors) * 256);
+        // The code padded to whole sectors with the bytes that follow it on its page.
+        write_block_bytes(file, state.org_address, code_block_page(), std::uint32_t(sectors) * 256);
     });
 }
 

@@ -27,6 +27,43 @@ inline std::uint32_t image_offset(std::uint16_t address, std::uint8_t page) {
     return static_cast<std::uint32_t>(PageOffsetTable[page & 31] + address);
 }
 
+// Calls chunk(bytes, count), in order, for the stretches of the image that
+// hold `count` bytes read from `start` on as a code block on `page` holds
+// them: the flat image below 0xC000, the page from 0xC000 to 0xFFFF. Every
+// writer of blocks reads through this, so that all of them see a paged block
+// alike. Past 0xFFFF (only the padding of a HoBeta file to whole sectors
+// reads that far) the bytes after the page's last byte in the image follow,
+// and zeros where the image ends.
+template <typename Chunk>
+void for_each_block_chunk(std::uint16_t start, std::uint8_t page, std::uint32_t count, Chunk chunk) {
+    static constexpr std::uint8_t ZEROS[256] = {};
+    std::uint32_t address = start;
+    while (count > 0) {
+        std::uint32_t offset = address;
+        std::uint32_t room = 0xC000 - address;
+        if (address >= 0x10000) {
+            offset = image_offset(0xFFFF, page) + 1 + (address - 0x10000);
+            room = offset < OBJECT_MEMORY_SIZE ? OBJECT_MEMORY_SIZE - offset : 0;
+        } else if (address >= 0xC000) {
+            offset = image_offset(static_cast<std::uint16_t>(address), page);
+            room = 0x10000 - address;
+        }
+        const std::uint8_t* bytes = room > 0 ? &state.object_memory[offset] : ZEROS;
+        if (room == 0) room = sizeof ZEROS;
+        const std::uint32_t run = count < room ? count : room;
+        chunk(bytes, run);
+        address += run;
+        count -= run;
+    }
+}
+
+// Writes `count` bytes of a block on `page` from `start` on to an output file.
+template <typename File>
+void write_block_bytes(File& file, std::uint16_t start, std::uint8_t page, std::uint32_t count) {
+    for_each_block_chunk(start, page, count,
+                         [&file](const std::uint8_t* bytes, std::uint32_t run) { file.write(bytes, run); });
+}
+
 // Emits one object byte at the location counter: pass 1 only counts it.
 inline void emit_byte(std::uint8_t value) {
     if (state.pass_number == 1) {

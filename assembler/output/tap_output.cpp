@@ -1,6 +1,7 @@
 #include "output/tap_output.hpp"
 
 #include "output/binary_output.hpp"
+#include "output/object_memory.hpp"
 #include "platform/console.hpp"
 #include "scan/assembly_state.hpp"
 #include "scan/messages.hpp"
@@ -20,10 +21,12 @@ bool write_tap(const OutputTarget& target) {
         const std::uint8_t head[3] = {static_cast<std::uint8_t>(block_length & 0xFF),
                                       static_cast<std::uint8_t>(block_length >> 8), flag};
         file.write(head, sizeof head);
-        const std::uint8_t* data = &state.object_memory[state.org_address];
-        file.write(data, length);
         std::uint8_t checksum = flag;
-        for (std::uint32_t i = 0; i < length; ++i) checksum ^= data[i];
+        for_each_block_chunk(state.org_address, code_block_page(), length,
+                             [&](const std::uint8_t* bytes, std::uint32_t run) {
+                                 file.write(bytes, run);
+                                 for (std::uint32_t i = 0; i < run; ++i) checksum ^= bytes[i];
+                             });
         file.write(&checksum, 1);
     });
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/console.hpp"
 #include "platform/console_native.hpp"
 #include "platform/files.hpp"
 #include "platform/format_text.hpp"
@@ -85,7 +86,7 @@ void console_setup() {
     stdout_terminal = streams.out_terminal;
 }
 
-std::vector<std::string> command_line_arguments(int argc, char** argv) { return native::command_line(argc, argv); }
+std::vector<std::string> command_line_arguments(int argc, char** argv) { return host::command_line(argc, argv); }
 
 void console_text(std::string_view cp866) { own_text_to(cp866, transcode_stdout, out_bytes); }
 

@@ -5,8 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
-#include <vector>
 
 namespace orbasm::platform::native {
 
@@ -35,7 +33,5 @@ bool stdin_is_terminal();
 // nothing: a terminal outlives the program, and a wait there would only
 // block builds and scripts.
 void wait_for_key_after_errors();
-
-std::vector<std::string> command_line(int argc, char** argv);
 
 }  // namespace orbasm::platform::native

@@ -44,6 +44,4 @@ bool stdin_is_terminal() { return isatty(STDIN_FILENO) != 0; }
 // there, so the run ends at once, in a terminal, a pipe or a file alike.
 void wait_for_key_after_errors() {}
 
-std::vector<std::string> command_line(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
-
 }  // namespace orbasm::platform::native

@@ -8,37 +8,22 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <io.h>
+#include <string>
 #include <windows.h>
 
+#include "host/text_windows.hpp"
 #include "platform/console_native.hpp"
-#include "platform/wide_windows.hpp"
 
 namespace orbasm::platform::native {
 namespace {
 
+namespace windows = host::windows;
+using windows::console_of;  // the handle of a standard stream when it is a console
+using windows::write_console;
+
 HANDLE out_console = nullptr;  // the console handle when standard output is one
 HANDLE err_console = nullptr;
 std::string out_pending;       // the start of a UTF-8 sequence cut by a buffer boundary
-
-// The handle of a standard stream when it is a console. (_isatty is no test:
-// it is true for NUL as well.)
-HANDLE console_of(DWORD which) {
-    HANDLE handle = ::GetStdHandle(which);
-    DWORD mode;
-    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
-}
-
-void write_console(HANDLE console, const std::wstring& text) {
-    const wchar_t* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (!::WriteConsoleW(console, p, chunk, &written, nullptr) || written == 0) return;
-        p += written;
-        left -= written;
-    }
-}
 
 }  // namespace
 
@@ -95,17 +80,6 @@ void wait_for_key_after_errors() {
     if (!stdin_is_terminal()) return;
     const int key = ::_getch();
     if (key == 0 || key == 0xE0) ::_getch();
-}
-
-std::vector<std::string> command_line(int argc, char** argv) {
-    int count = 0;
-    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
-    std::vector<std::string> arguments;
-    arguments.reserve(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) arguments.push_back(windows::narrow(wide[i]));
-    ::LocalFree(wide);
-    return arguments;
 }
 
 }  // namespace orbasm::platform::native

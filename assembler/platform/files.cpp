@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/native_files.hpp"
+#include "host/files.hpp"
 #include "platform/text866.hpp"
 
 namespace orbasm::platform {
@@ -19,14 +19,25 @@ inline constexpr Text866 TEXT_NOT_REGULAR{": это не обычный файл
 
 // The inputs and outputs of the run, by identity.
 struct RunFile {
-    native::FileIdentity identity;
+    host::FileIdentity identity;
     bool output;
     std::string name;
 };
 std::vector<RunFile> run_files;
 OwnErrorDescription last_refusal;
 
-const RunFile* find_run_file(const native::FileIdentity& identity, bool output) {
+// The identity and kind of an open stream.
+bool describe(std::FILE* file, host::FileIdentity& identity, host::FileKind& kind) {
+    return host::describe(host::descriptor_of(file), identity, kind);
+}
+
+// A descriptor just opened as a C stream in mode; nullptr when the open failed
+// (error is set then) or the stream cannot be had.
+std::FILE* stream_opened(int descriptor, const char* mode, int& error) {
+    return descriptor < 0 ? nullptr : host::stream_of(descriptor, mode, error);
+}
+
+const RunFile* find_run_file(const host::FileIdentity& identity, bool output) {
     for (const RunFile& file : run_files)
         if (file.identity == identity && file.output == output) return &file;
     return nullptr;
@@ -35,15 +46,15 @@ const RunFile* find_run_file(const native::FileIdentity& identity, bool output) 
 // A partial output is removed only when it is a file: a device or a pipe named
 // as an output (a link to /dev/full, NUL) was written to, not made by the run.
 bool removable(std::FILE* file) {
-    native::FileIdentity identity;
-    native::FileKind kind;
-    return file != nullptr && native::describe(file, identity, kind) && kind == native::KIND_REGULAR;
+    host::FileIdentity identity;
+    host::FileKind kind;
+    return file != nullptr && describe(file, identity, kind) && kind == host::KIND_REGULAR;
 }
 
 void note_run_file(std::FILE* file, bool output, const std::string& name) {
-    native::FileIdentity identity;
-    native::FileKind kind;
-    if (!native::describe(file, identity, kind) || find_run_file(identity, output) != nullptr) return;
+    host::FileIdentity identity;
+    host::FileKind kind;
+    if (!describe(file, identity, kind) || find_run_file(identity, output) != nullptr) return;
     run_files.push_back({identity, output, name});
 }
 
@@ -55,8 +66,8 @@ int refuse(int error_number, const std::string& name, std::string_view text, con
 // 0 when path may be created as an output, else the own error value: it must
 // not be (a link to) an input of the run.
 int check_output(const std::string& path) {
-    native::FileIdentity identity;
-    if (!native::identity_of_path(path, identity)) return 0;  // not there yet: cannot be an input
+    host::FileIdentity identity;
+    if (!host::identity_of_path(path, identity)) return 0;  // not there yet: cannot be an input
     const RunFile* input = find_run_file(identity, false);
     if (input == nullptr) return 0;
     if (input->name == path) return refuse(ERROR_OUTPUT_IS_INPUT, path, TEXT_IS_INPUT.view());
@@ -70,7 +81,7 @@ std::FILE* create_output(std::string_view name, std::string& path, int& error) {
     path = host_path(name);
     error = check_output(path);
     if (error != 0) return nullptr;
-    std::FILE* file = native::create_for_writing(path, error);
+    std::FILE* file = stream_opened(host::create_for_writing(path, error), "wb", error);
     if (file != nullptr) note_run_file(file, true, path);
     return file;
 }
@@ -94,15 +105,15 @@ void forget_run_files() {
 bool InputFile::open(std::string_view name) {
     close();
     std::string path = resolve_input_path(name);
-    std::FILE* file = native::open_for_reading(path, error_);
+    std::FILE* file = stream_opened(host::open_for_reading(path, error_), "rb", error_);
     if (file == nullptr) return false;
-    native::FileIdentity identity;
-    native::FileKind kind;
-    if (!native::describe(file, identity, kind)) {
+    host::FileIdentity identity;
+    host::FileKind kind;
+    if (!describe(file, identity, kind)) {
         error_ = errno != 0 ? errno : EIO;
-    } else if (kind == native::KIND_DIRECTORY) {
+    } else if (kind == host::KIND_DIRECTORY) {
         error_ = EISDIR;
-    } else if (kind != native::KIND_REGULAR) {
+    } else if (kind != host::KIND_REGULAR) {
         // A device or a pipe has no length to read: /dev/zero never ends.
         error_ = refuse(ERROR_NOT_REGULAR, path, TEXT_NOT_REGULAR.view());
     } else if (find_run_file(identity, true) != nullptr) {
@@ -121,7 +132,7 @@ long long InputFile::length() {
         error_ = EBADF;
         return -1;
     }
-    return native::length_of(file_, error_);
+    return host::length_of(host::descriptor_of(file_), error_);
 }
 
 std::size_t InputFile::read(void* into, std::size_t n) {
@@ -139,7 +150,7 @@ OutputFile::~OutputFile() {
         // Closed first: Windows removes no file that is still open.
         const bool remove = removable(file_);
         std::fclose(file_);
-        if (remove) native::remove_file(path_);
+        if (remove) host::remove_file(path_);
     }
 }
 
@@ -161,7 +172,7 @@ bool OutputFile::commit() {
     const bool closed = std::fclose(file) == 0;
     if (closed && error_ == 0) return true;
     if (error_ == 0) error_ = errno != 0 ? errno : EIO;
-    if (remove) native::remove_file(path_);
+    if (remove) host::remove_file(path_);
     return false;
 }
 
@@ -232,7 +243,7 @@ bool TextStream::close() {
 bool TextStream::commit() {
     const bool remove = removable(file_);
     if (close()) return true;
-    if (remove) native::remove_file(path_);
+    if (remove) host::remove_file(path_);
     return false;
 }
 

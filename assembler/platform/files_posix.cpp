@@ -1,14 +1,10 @@
-// The POSIX side of the file layer: descriptors opened without blocking, the
-// identity of a file by device and inode, and names read with '\' as '/' and
-// matched ignoring case where the exact name does not exist.
-#include <cerrno>
+// The POSIX side of the file layer's names: read with '\' as '/', and matched
+// ignoring case where the exact name does not exist. Opening and identifying
+// the files is the host library's (host/files.hpp).
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/files.hpp"
-#include "platform/native_files.hpp"
 
 namespace orbasm::platform {
 namespace {
@@ -44,16 +40,6 @@ bool find_entry(const std::string& dir, std::string_view component, std::string&
     }
     ::closedir(d);
     return ok;
-}
-
-// A descriptor as a stdio stream; the descriptor is closed when that fails.
-std::FILE* stream_of(int descriptor, const char* mode, int& error) {
-    std::FILE* file = ::fdopen(descriptor, mode);
-    if (file == nullptr) {
-        error = errno;
-        ::close(descriptor);
-    }
-    return file;
 }
 
 }  // namespace
@@ -93,60 +79,4 @@ std::string resolve_input_path(std::string_view name) {
     return built;
 }
 
-namespace native {
-
-std::FILE* open_for_reading(const std::string& path, int& error) {
-    // Without O_NONBLOCK the open of a pipe would wait for a writer forever.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) {
-        error = errno;
-        return nullptr;
-    }
-    return stream_of(descriptor, "rb", error);
-}
-
-std::FILE* create_for_writing(const std::string& path, int& error) {
-    // O_NONBLOCK: a pipe without a reader is refused (ENXIO); it is cleared
-    // again at once, so that writes to a slow reader wait as usual.
-    const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        error = errno;
-        return nullptr;
-    }
-    const int flags = ::fcntl(descriptor, F_GETFL);
-    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        error = errno;
-        ::close(descriptor);
-        return nullptr;
-    }
-    return stream_of(descriptor, "wb", error);
-}
-
-bool describe(std::FILE* file, FileIdentity& identity, FileKind& kind) {
-    struct stat info;
-    if (::fstat(fileno(file), &info) != 0) return false;
-    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    kind = S_ISREG(info.st_mode) ? KIND_REGULAR : S_ISDIR(info.st_mode) ? KIND_DIRECTORY : KIND_OTHER;
-    return true;
-}
-
-bool identity_of_path(const std::string& path, FileIdentity& identity) {
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) return false;
-    identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
-    return true;
-}
-
-long long length_of(std::FILE* file, int& error) {
-    struct stat info;
-    if (::fstat(fileno(file), &info) != 0) {
-        error = errno;
-        return -1;
-    }
-    return static_cast<long long>(info.st_size);
-}
-
-void remove_file(const std::string& path) { ::unlink(path.c_str()); }
-
-}  // namespace native
 }  // namespace orbasm::platform

@@ -19,15 +19,21 @@
 //   console         every line of the block appears on standard output, in
 //                   this order (runs of blanks and tabs count as one blank)
 //   listing         the same for the listing
+//   stderr          the same for standard error (without its bell characters)
+//   lacks           with console, listing or stderr: no line of that
+//                   output begins with a line of the block
 //   files A B ...   the run's directory holds exactly these files
 //   hex FILE        the file holds exactly the bytes of the block; a line
 //                   "..." at the end: it begins with them
 //   file NAME       the run wrote NAME with the block's lines
+//   tape A B ...    the files A, B, ... written by earlier runs, put after
+//                   each other, are a valid TAP file whose blocks are those
+//                   of the block's lines (see tape_blocks)
 //
 // How the bytes are checked: by the listing's code column for every listed
 // line (its first four bytes and the mark for more), and by the object file
-// (NAME.bin from a source with at most one ORG), which must hold every
-// annotated byte in order. A line that the listing does not show (a macro
+// (NAME.bin, or the block of NAME.tap, from a source with at most one ORG
+// and no page line), which must hold every annotated byte in order. A line that the listing does not show (a macro
 // call, a line under *L-) must be checked by the object. When pass 2 does
 // not run, no line is listed, and the lines' bytes are checked by their
 // count: the code block that the run reports must hold as many bytes as the
@@ -35,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
@@ -142,14 +149,66 @@ void expect_lines_in_order(const Block& block, const std::string& text, const st
     }
 }
 
+// The command word of a source line (after a column-1 label and blanks).
+std::string command_word(const std::string& line) {
+    std::size_t i = 0;
+    if (!line.empty() && line[0] != ' ' && line[0] != '\t')
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    std::size_t end = i;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ';') ++end;
+    return line.substr(i, end - i);
+}
+
+// The numbers (from 1) of the lines that call a macro defined in the block.
+std::vector<int> call_lines(const std::vector<std::string>& lines) {
+    std::set<std::string> macros;
+    for (const auto& line : lines) {
+        std::string word = command_word(line);
+        for (char& c : word) c = char(std::toupper(static_cast<unsigned char>(c)));
+        if (word == "MAC" && !line.empty() && line[0] != ' ' && line[0] != '\t')
+            macros.insert(line.substr(0, line.find_first_of(" \t")));
+    }
+    std::vector<int> calls;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (macros.count(command_word(lines[i]))) calls.push_back(int(i) + 1);
+    return calls;
+}
+
+// No line of the text begins with a nonblank line of the block.
+void expect_no_line_of(const Block& block, const std::string& text, const std::string& what) {
+    std::vector<std::string> shown;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) shown.push_back(squeezed(line));
+    for (const auto& line : block.lines) {
+        const std::string unwanted = squeezed(line);
+        if (unwanted.empty()) continue;
+        for (const auto& have : shown)
+            EXPECT_NE(have.rfind(unwanted, 0), 0u)
+                << "manual.md:" << block.line << ": in the " << what << ": " << have << "\n" << what << ":\n" << text;
+    }
+}
+
 // The error reports of the listing by the source line they belong to. A
 // report from inside a macro expansion (line 34464 on) belongs to the call,
-// the last line of the file listed before it; -1 when no line was.
+// the last line of the file listed before it. In pass 1 no line is listed
+// yet: there it belongs to the first call line after the line of the report
+// before it, and reports of one expansion come in the order of its body
+// lines, so a body line lower than the one before starts the next call.
+// -1 when no such line is found.
 std::map<int, std::vector<int>> reports_by_line(const std::string& listing, const std::string& stem,
+                                                const std::vector<std::string>& lines,
                                                 std::vector<std::string>& elsewhere) {
     std::map<int, std::vector<int>> by_line;
     std::istringstream in(listing);
     int last_listed = -1;
+    const std::vector<int> calls = call_lines(lines);
+    int last_reported = 0, last_body_line = -1;  // pass 1
+    const auto pass1_call = [&](int body_line) {
+        if (last_body_line >= 0 && body_line >= last_body_line) return last_reported;
+        const auto next = std::upper_bound(calls.begin(), calls.end(), last_reported);
+        return next == calls.end() ? -1 : *next;
+    };
     const std::string bar = "│";
     for (std::string line; std::getline(in, line);) {
         const std::string marker = "] Ошибка (";
@@ -163,7 +222,13 @@ std::map<int, std::vector<int>> reports_by_line(const std::string& listing, cons
                 continue;
             }
             const int number = std::stoi(where.substr(colon + 1));
-            by_line[number >= 34464 ? last_listed : number].push_back(code);
+            int line_of_report = number;
+            if (number >= 34464) line_of_report = last_listed >= 0 ? last_listed : pass1_call(number);
+            by_line[line_of_report].push_back(code);
+            if (last_listed < 0) {
+                last_body_line = number >= 34464 ? number : -1;
+                if (line_of_report >= 0) last_reported = line_of_report;
+            }
             continue;
         }
         // A listed line of file 0: "...│........│00:0012\t..." (or "╡" for the second bar).
@@ -199,6 +264,61 @@ std::string hex_of_block(const Block& block, bool& prefix) {
         for (const auto& pair : tokens(line)) bytes += (bytes.empty() ? "" : " ") + pair;
     }
     return bytes;
+}
+
+// The blocks of a TAP file, one line each, after checking that the file is
+// a sequence of whole blocks with right checksums and that every header's
+// length is that of the data block after it. A header (flag 0, 17 bytes):
+// "Program: NAME LINE n (LENGTH bytes)" or "Bytes: NAME CODE START,LENGTH";
+// any other block: "data LENGTH bytes, flag F" (without its flag and
+// checksum).
+std::vector<std::string> tape_blocks(const std::string& tap) {
+    std::vector<std::string> shown;
+    const auto byte = [&](std::size_t at) { return unsigned(static_cast<unsigned char>(tap[at])); };
+    const auto word = [&](std::size_t at) { return byte(at) | byte(at + 1) << 8; };
+    long header_length = -1;  // of the header before this block, -1 after a data block
+    for (std::size_t at = 0; at < tap.size();) {
+        const std::string which = "block " + std::to_string(shown.size() + 1);
+        if (at + 2 > tap.size()) {
+            ADD_FAILURE() << which << ": a length cut short";
+            break;
+        }
+        const std::size_t length = word(at);
+        if (length < 2 || at + 2 + length > tap.size()) {
+            ADD_FAILURE() << which << ": length " << length << " but " << tap.size() - at - 2 << " bytes left";
+            break;
+        }
+        unsigned sum = 0;
+        for (std::size_t i = 0; i < length; ++i) sum ^= byte(at + 2 + i);
+        EXPECT_EQ(sum, 0u) << which << ": the checksum does not match";
+        const unsigned flag = byte(at + 2);
+        const std::size_t body = at + 3, body_length = length - 2;
+        if (flag == 0) {
+            EXPECT_EQ(body_length, 17u) << which << ": a header of " << body_length << " bytes";
+            EXPECT_EQ(header_length, -1) << which << ": a header right after a header";
+            if (body_length != 17) break;
+            std::string name = tap.substr(body + 1, 10);
+            while (!name.empty() && name.back() == ' ') name.pop_back();
+            const unsigned data_length = word(body + 11), param1 = word(body + 13);
+            if (byte(body) == 0)
+                shown.push_back("Program: " + name + (param1 < 32768 ? " LINE " + std::to_string(param1) : "") + " (" +
+                                std::to_string(data_length) + " bytes)");
+            else if (byte(body) == 3)
+                shown.push_back("Bytes: " + name + " CODE " + std::to_string(param1) + "," + std::to_string(data_length));
+            else
+                shown.push_back("header of type " + std::to_string(byte(body)) + ": " + name);
+            header_length = long(data_length);
+        } else {
+            if (header_length >= 0) {
+                EXPECT_EQ(long(body_length), header_length) << which << ": not the length that its header gives";
+            }
+            shown.push_back("data " + std::to_string(body_length) + " bytes, flag " + std::to_string(flag));
+            header_length = -1;
+        }
+        at += 2 + length;
+    }
+    EXPECT_EQ(header_length, -1) << "the tape ends with a header";
+    return shown;
 }
 
 class ManualExamples : public ::testing::Test {
@@ -263,7 +383,10 @@ void ManualExamples::assemble(const Block& block) {
 
     // The errors, line by line, and the exit status.
     std::vector<std::string> elsewhere;
-    const auto reported = reports_by_line(listing, stem, elsewhere);
+    // Reports name a file by its display name: from the last separator on.
+    const std::size_t separator = stem.find_last_of("/\\");
+    const std::string display = separator == std::string::npos ? stem : stem.substr(separator);
+    const auto reported = reports_by_line(listing, display, block.lines, elsewhere);
     EXPECT_TRUE(elsewhere.empty()) << "reports for other files: " << ::testing::PrintToString(elsewhere) << "\n"
                                    << out;
     EXPECT_FALSE(reported.count(-1)) << "a report from a macro expansion before any listed line\n" << out;
@@ -288,10 +411,26 @@ void ManualExamples::assemble(const Block& block) {
         }
         return;
     }
-    const bool object_checks = last.has(stem + ".bin") && org_lines <= 1;
+    // The code of the object: the binary file, or the one block of a TAP
+    // file without its length, flag and checksum.
+    std::string object;
+    bool has_object = false;
+    if (last.has(stem + ".bin")) {
+        object = last.file(stem + ".bin");
+        has_object = true;
+    } else if (last.has(stem + ".tap") && last.file(stem + ".tap").size() >= 4) {
+        object = last.file(stem + ".tap").substr(3);
+        object.pop_back();
+        has_object = true;
+    }
+    // Code of another page than 0 is checked by the listing only.
+    const bool paged = std::any_of(block.lines.begin(), block.lines.end(), [](const std::string& line) {
+        return line.rfind("*P", 0) == 0 && line.find_first_not_of("0 \t", 2) != std::string::npos;
+    });
+    const bool object_checks = has_object && org_lines <= 1 && !paged;
     if (object_checks) {
-        EXPECT_TRUE(same_bytes(e2e::hex(last.file(stem + ".bin")), all_bytes))
-            << "the object file\n  written: " << e2e::hex(last.file(stem + ".bin")) << "\n  annotated: " << all_bytes;
+        EXPECT_TRUE(same_bytes(e2e::hex(object), all_bytes))
+            << "the object file\n  written: " << e2e::hex(object) << "\n  annotated: " << all_bytes;
     }
     const auto listed = listed_code(listing);
     for (std::size_t i = 0; i < block.lines.size(); ++i) {
@@ -314,8 +453,20 @@ void ManualExamples::assemble(const Block& block) {
 void ManualExamples::check_text(const Block& block) {
     SCOPED_TRACE("the text at manual.md:" + std::to_string(block.line));
     ASSERT_TRUE(ran) << "no example was assembled before this text";
-    if (has_check(block, "console")) expect_lines_in_order(block, last.text(), "console output");
-    if (has_check(block, "listing")) expect_lines_in_order(block, last.listing(last_stem), "listing");
+    const bool lacks = has_check(block, "lacks");
+    const auto check_lines = [&](const std::string& text, const std::string& what) {
+        if (lacks)
+            expect_no_line_of(block, text, what);
+        else
+            expect_lines_in_order(block, text, what);
+    };
+    if (has_check(block, "console")) check_lines(last.text(), "console output");
+    if (has_check(block, "stderr")) {
+        std::string err = e2e::cp866_to_utf8(last.err);
+        std::erase(err, '\a');  // the bell that rings before the reason
+        check_lines(err, "standard error");
+    }
+    if (has_check(block, "listing")) check_lines(last.listing(last_stem), "listing");
     const auto file_names = check_values(block, "files");
     if (!file_names.empty()) {
         std::set<std::string> want;
@@ -333,6 +484,18 @@ void ManualExamples::check_text(const Block& block) {
         std::string have = e2e::hex(last.file(hex_file));
         if (prefix) have = have.substr(0, want.size());
         EXPECT_EQ(have, want) << hex_file;
+    }
+    const auto tape_files = check_values(block, "tape");
+    if (!tape_files.empty()) {
+        std::string tape;
+        const auto at = std::find(block.checks.begin(), block.checks.end(), "tape");
+        for (auto name = at + 1; name != block.checks.end(); ++name) {
+            ASSERT_TRUE(written.count(*name)) << "no earlier example wrote " << *name;
+            tape += written[*name];
+        }
+        std::vector<std::string> want;
+        for (const auto& line : block.lines) want.push_back(squeezed(line));
+        EXPECT_EQ(tape_blocks(tape), want) << "the tape of the files after \"tape\"";
     }
     const std::string text_file = check_value(block, "file");
     if (!text_file.empty()) {

@@ -21,6 +21,7 @@ namespace {
 
 using e2e::run;
 using e2e::source;
+using namespace std::string_literals;
 
 TEST(OutputFormats, HoBetaHeaderAndSectors) {
     struct {
@@ -72,6 +73,60 @@ TEST(OutputFormats, TapBlock) {
     EXPECT_EQ(e2e::hex(r.file("test.tap")), "05 00 FF FB 76 F3 81");
     auto empty = e2e::assemble({"*T #12"});
     EXPECT_EQ(e2e::hex(empty.file("test.tap")), "02 00 12 12");
+}
+
+// Binary, HoBeta and TAP write the current code block as its page holds it:
+// the page selected at the ORG that opened it, from #C000 on. The bytes #EE
+// on another page are what a read from the wrong page would find.
+TEST(OutputFormats, TheCodeBlockIsReadFromItsPage) {
+    struct {
+        const char* what;
+        std::vector<std::string> lines;
+        std::string code;     // the block's bytes
+        std::string padding;  // HoBeta's first bytes after the block (the rest of the sector is zeros)
+    } cases[] = {
+        {"page 1 at #C000", {"\tORG #C000", "\tDEFB #EE,#EE,#EE", "*P1", "\tORG #C000", "\tLD A,1", "\tRET"},
+         "\x3E\x01\xC9", ""},
+        {"page 3 at #C000", {"\tORG #C000", "\tDEFB #EE,#EE,#EE", "*P3", "\tORG #C000", "\tLD A,1", "\tRET"},
+         "\x3E\x01\xC9", ""},
+        {"page 7 at #C000", {"\tORG #C000", "\tDEFB #EE,#EE,#EE", "*P7", "\tORG #C000", "\tLD A,1", "\tRET"},
+         "\x3E\x01\xC9", ""},
+        {"page 0 at #C000", {"*P1", "\tORG #C000", "\tDEFB #EE,#EE,#EE", "*P0", "\tORG #C000", "\tLD A,1", "\tRET"},
+         "\x3E\x01\xC9", ""},
+        // Page 3 at #8000 would be image offset #10000, where page 1 starts.
+        {"below #C000 the page does not count",
+         {"*P1", "\tORG #C000", "\tDEFB #EE,#EE,#EE", "*P3", "\tORG #8000", "\tLD A,1", "\tRET"}, "\x3E\x01\xC9", ""},
+        {"a block across #C000 takes its page from there",
+         {"\tORG #C000", "\tDEFB #EE,#EE", "*P3", "\tORG #BFFE", "\tDEFB 1,2,3,4"}, "\x01\x02\x03\x04", ""},
+        {"HoBeta's padding comes from the page too",
+         {"\tORG #C003", "\tDEFB #EE,#EE,#EE", "*P1", "\tORG #C004", "\tDEFB #AA", "\tORG #C000", "\tLD A,1", "\tRET"},
+         "\x3E\x01\xC9", "\0\xAA"s},
+        // Page 31 ends the image: the padding past #FFFF reads nothing outside it.
+        {"the last byte of the last page", {"*P1F", "\tORG #FFFF", "\tDEFB 1"}, "\x01", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* format : {"", "*$", "*T 255"}) {
+            std::vector<std::string> lines = {format};
+            lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+            auto r = e2e::assemble(lines);
+            ASSERT_EQ(r.status, 0) << format << "\n" << r.text();
+            const std::string& bytes = c.code;
+            if (*format == '\0') {
+                EXPECT_EQ(e2e::hex(r.file("test.bin")), e2e::hex(bytes));
+            } else if (format[1] == '$') {
+                std::string data = bytes + c.padding;
+                data.resize(256, '\0');
+                EXPECT_EQ(e2e::hex(r.file("test.$c").substr(17)), e2e::hex(data));
+            } else {
+                // The checksum covers the bytes written.
+                char checksum = '\xFF';
+                for (char byte : bytes) checksum ^= byte;
+                const std::string block = std::string{char(bytes.size() + 2), '\0', '\xFF'} + bytes + checksum;
+                EXPECT_EQ(e2e::hex(r.file("test.tap")), e2e::hex(block));
+            }
+        }
+    }
 }
 
 TEST(OutputFormats, BlocksTooLongForTheirFormat) {

@@ -4,11 +4,13 @@
 // Without libspectrum and libz80ex the tests say that they were skipped.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,111 @@ TEST(Zxrun, TheProgramAnswersAScript) {
     auto missing = test_support::run_program(ZXRUN_PATH, {"--rom", "", "nothing.z80"}, options);
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+#endif
+}
+
+#ifdef ORBASM_HAVE_EMULATOR
+// The text of a man page's tag line with its macro, quotes and font changes
+// removed: ".BI break " addr" " \\fR[\\fIpage\\fR]"" gives "break addr [page]".
+std::string tag_text(const std::string& line) {
+    std::string text;
+    bool quoted = false;
+    for (std::size_t i = line.find(' '); i < line.size(); ++i) {
+        if (line[i] == '"') quoted = !quoted;
+        else if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == 'f') i += 2;
+        else if (line[i] != ' ' || quoted) text += line[i];
+    }
+    return text;
+}
+
+// The lines of man/zxrun.1 from the line ".SH name" to the next ".SH".
+std::vector<std::string> man_section(const std::string& name) {
+    std::istringstream page(e2e::read_file(std::string(PROJECT_SOURCE_DIR) + "/man/zxrun.1"));
+    std::vector<std::string> lines;
+    bool inside = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH", 0) == 0) inside = line == ".SH " + name;
+        else if (inside) lines.push_back(line);
+    }
+    EXPECT_FALSE(lines.empty()) << "man/zxrun.1 has no section " << name;
+    return lines;
+}
+
+// The tags of a section's .TP entries.
+std::vector<std::string> man_tags(const std::string& section) {
+    const std::vector<std::string> lines = man_section(section);
+    std::vector<std::string> tags;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i] == ".TP") tags.push_back(tag_text(lines[i + 1]));
+    return tags;
+}
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+#endif
+
+// The man page lists the session's commands with their arguments, in the
+// order of help, the words that act at once during a run, and the words
+// that begin lines that are not replies.
+TEST(Zxrun, TheManPageListsTheCommandTable) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    std::vector<std::string> commands, at_once;
+    for (const zxrun::Command& command : zxrun::Session::commands()) {
+        commands.push_back(std::string(command.word) + (command.arguments.empty() ? "" : " ") + lower(command.arguments));
+        if (command.while_running == zxrun::WhileRunning::AT_ONCE) at_once.emplace_back(command.word);
+    }
+    EXPECT_EQ(man_tags("COMMANDS"), commands);
+
+    std::vector<std::string> listed;  // the .B lines of the sentence that names them
+    bool inside = false;
+    for (const std::string& line : man_section("DESCRIPTION")) {
+        if (line.find("read between frames:") != std::string::npos) inside = true;
+        else if (inside && line.rfind(".B", 0) == 0) listed.push_back(tag_text(line.substr(0, line.find(" ,"))));
+        if (inside && line.rfind("act at once", 0) == 0) break;
+    }
+    EXPECT_EQ(listed, at_once);
+
+    const std::vector<std::string> notices(std::begin(zxrun::NOTICE_WORDS), std::end(zxrun::NOTICE_WORDS));
+    EXPECT_EQ(man_tags("NOTICES"), notices);
+    for (const std::string& word : notices) EXPECT_TRUE(word != "ok" && word != "error") << word;
+#endif
+}
+
+// What waits for a stop: the held commands and unknown words; the commands
+// that act at once do not, except quit behind held commands. While it runs
+// the session itself refuses what the program holds.
+TEST(Zxrun, DuringARunOnlyTheCommandsThatActAtOnceAreAnswered) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const struct {
+        const char* line;
+        bool waits_alone, waits_behind_held;
+    } cases[] = {
+        {"regs", true, true},        {"load x.z80", true, true}, {"run 5", true, true},
+        {"help", true, true},        {"frob", true, true},       {"pause", false, false},
+        {" break 8000 3", false, false}, {"clear", false, false},    {"quit", false, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(zxrun::Session::waits_for_stop(c.line, false), c.waits_alone) << c.line;
+        EXPECT_EQ(zxrun::Session::waits_for_stop(c.line, true), c.waits_behind_held) << c.line;
+    }
+
+    Machine m({"\tORG #8000", "\tENT START", "START\tDI", "LOOP\tJR LOOP", "*Z80"});
+    ASSERT_EQ(m.session.command("run"), "ok\n");
+    const std::vector<std::string> held = {"load " + m.snapshot, "regs", "mem 8000 1", "screen", "run", "step",
+                                           "over", "out", "help"};
+    for (const std::string& line : held)
+        EXPECT_EQ(m.session.command(line), "error running: pause first\n") << line;
+    EXPECT_TRUE(m.session.running());
+    EXPECT_EQ(m.session.command("break 8001"), "ok\n");
+    EXPECT_EQ(m.session.command("clear 8001"), "ok\n");
+    EXPECT_EQ(m.session.run_slice(), "");  // the breakpoint is gone: the frame ends
+    EXPECT_EQ(m.session.command("pause").substr(0, 22), "ok\nstopped pause pc=80");
+    EXPECT_EQ(m.session.command("mem 8001 2"), "ok page=0 18FE\n");
 #endif
 }
 

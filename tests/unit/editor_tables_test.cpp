@@ -1,6 +1,9 @@
 // The editors' copies of the program's tables: the statement words of the Vim
-// syntax and of the VS Code grammar are the words of the mnemonic table, and
-// the extension's CP866 table is the program's.
+// syntax and of the VS Code grammar are the words of the mnemonic table, the
+// extension's CP866 table is the program's, and so are the extension's word
+// rules: the characters of names, how many of them count, the first line
+// number of an expansion, the error of a body without ENDM and the marker
+// of an error's echo.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +12,13 @@
 #include <string>
 
 #include "directives/mnemonic_table.hpp"
+#include "engine_fixture.hpp"
+#include "platform/console.hpp"
 #include "platform/text866.hpp"
+#include "scan/assembly_state.hpp"
+#include "scan/cursor.hpp"
+#include "scan/diagnostics.hpp"
+#include "scan/symbol_table.hpp"
 
 namespace {
 
@@ -123,6 +132,91 @@ TEST(EditorTables, VsCodeExtensionDecodesCp866AsTheProgramEncodes) {
         at = source.find('\'', close + 1);
     }
     EXPECT_EQ(code_points(table), std::u32string(std::begin(Cp866HighHalf), std::end(Cp866HighHalf)));
+}
+
+// The value of "const NAME = number;" in a JavaScript source (decimal or 0x hex).
+long js_number(const std::string& source, const std::string& name) {
+    const std::string head = "const " + name + " = ";
+    const std::size_t at = source.find(head);
+    if (at == std::string::npos) return -1;
+    return std::stol(source.substr(at + head.size()), nullptr, 0);
+}
+
+// The bytes of the character class of "const NAME = /^[...]$/;" in a
+// JavaScript source: single characters, ranges a-z and escaped characters.
+std::set<int> js_class(const std::string& source, const std::string& name) {
+    std::set<int> bytes;
+    const std::string head = "const " + name + " = /^[";
+    const std::size_t start = source.find(head);
+    if (start == std::string::npos) return bytes;
+    const std::size_t end = source.find("]$/", start);
+    const std::string body = source.substr(start + head.size(), end - start - head.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\\') ++i;
+        const int first = static_cast<unsigned char>(body[i]);
+        int last = first;
+        if (i + 2 < body.size() && body[i + 1] == '-') {
+            last = static_cast<unsigned char>(body[i + 2]);
+            i += 2;
+        }
+        for (int c = first; c <= last; ++c) bytes.insert(c);
+    }
+    return bytes;
+}
+
+// The bytes for which a rule of the program holds.
+template <typename Rule>
+std::set<int> bytes_where(Rule rule) {
+    std::set<int> bytes;
+    for (int c = 0; c < 256; ++c)
+        if (rule(static_cast<char>(c))) bytes.insert(c);
+    return bytes;
+}
+
+TEST(EditorTables, VsCodeExtensionReadsNamesAsTheProgram) {
+    const std::string words = read_project_file("editors/vscode/src/words.js");
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(js_class(words, "NAME_CHAR"), bytes_where(is_name_char));
+    EXPECT_EQ(js_class(words, "NAME_START"), bytes_where(is_symbol_first_char));
+    // MAC and EQU want a label that begins with a letter or '_'.
+    EXPECT_EQ(js_class(words, "DEFINED_NAME_START"), bytes_where([](char c) { return is_letter(c) || c == '_'; }));
+}
+
+// The number of leading characters by which the symbol table tells two
+// names apart: the first place where a difference makes no other name.
+int significant_characters() {
+    const std::string name(24, 'N');
+    for (std::size_t n = 1; n < name.size(); ++n) {
+        unit::start_text(name, 1);
+        std::uint16_t value = 0;
+        if (lookup_symbol(LOOKUP_DEFINE, value, SYMBOL_LABEL) != LOOKUP_OK) return -1;
+        std::string other = name;
+        other[n] = 'M';
+        const SourceText text = SourceText::of(other);
+        state.source_cursor = text.begin();
+        if (lookup_symbol(LOOKUP_REFER, value, SYMBOL_LABEL) == LOOKUP_OK) return static_cast<int>(n);
+    }
+    return -1;
+}
+
+// The byte that an error report puts into its echo where scanning stopped.
+unsigned char echo_marker() {
+    unit::start_text("\tNOP");
+    ++state.source_cursor;
+    testing::internal::CaptureStdout();
+    report_error(ERROR_BAD_OPERAND);
+    platform::console_flush();
+    const std::string out = testing::internal::GetCapturedStdout();
+    return out.size() > 1 ? static_cast<unsigned char>(out[1]) : 0;
+}
+
+TEST(EditorTables, VsCodeExtensionPlacesReportsByTheProgramsNumbers) {
+    const std::string words = read_project_file("editors/vscode/src/words.js");
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(js_number(words, "MACRO_FIRST_LINE"), MACRO_FIRST_LINE);
+    EXPECT_EQ(js_number(words, "ERROR_MACRO_WITHOUT_ENDM"), ERROR_MACRO_NOT_ENDED);
+    EXPECT_EQ(js_number(words, "SIGNIFICANT"), significant_characters());
+    EXPECT_EQ(js_number(words, "MARKER"), echo_marker());
 }
 
 }  // namespace

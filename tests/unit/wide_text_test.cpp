@@ -7,13 +7,13 @@
 
 #include <string>
 
-#include "platform/wide_windows.hpp"
+#include "host/text_windows.hpp"
 
 namespace {
 
-using orbasm::platform::windows::wide_path;
-using orbasm::platform::windows::widen;
-using orbasm::platform::windows::widen_into;
+using host::windows::wide_path;
+using host::windows::widen;
+using host::windows::widen_into;
 
 TEST(WideText, NamesAsUtf16) {
     struct {

@@ -2,16 +2,14 @@
 //
 // A report names its file by the display name only, so each one is matched
 // against the display names of the run's sources. Lines of a macro
-// expansion are numbered from 34464 and carry the name of the file that holds
+// expansion are numbered from MACRO_FIRST_LINE on and carry the name of the file that holds
 // the call; such a report is placed on the body line of the macro that it
 // echoes.
 'use strict';
 
-const { MARKER } = require('./report');
-
-const MACRO_FIRST_LINE = 34464;
-// Reported at the end of the text when a macro definition has no ENDM.
-const ERROR_MACRO_WITHOUT_ENDM = 35;
+const {
+  MACRO_FIRST_LINE, ERROR_MACRO_WITHOUT_ENDM, MARKER, symbolKey, nameStartsAt, nameEnd, statementWord, macroSpans,
+} = require('./words');
 
 function utf8(binary) {
   return Buffer.from(binary, 'latin1').toString('utf8');
@@ -25,38 +23,14 @@ function shownAs(encoding) {
   return SHOWN[encoding] || SHOWN.cp866;
 }
 
-// Whether one character may stand in a name: ASCII letters, digits, '$', '_' and '#'.
-function isNameChar(c) {
-  return /^[A-Za-z0-9$_#]$/.test(c);
-}
-
-// The command word of a line (after a column-1 label and blanks), upper case.
-function commandWord(line) {
-  let i = 0;
-  if (line.length > 0 && line[0] !== ' ' && line[0] !== '\t') {
-    while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;
-  }
-  while (line[i] === ' ' || line[i] === '\t') i++;
-  const m = /^[A-Za-z]+/.exec(line.slice(i));
-  return m && (i + m[0].length >= line.length || line.charCodeAt(i + m[0].length) <= 0x20 || line[i + m[0].length] === ';')
-    ? m[0].toUpperCase() : '';
-}
-
-// Every macro definition of the sources: { file, name, firstLine (0-based), count }.
+// Every macro body of the sources: { file, name, firstLine (0-based), count,
+// closed }, where count is the number of lines that an expansion runs
+// through (the body and its ENDM) and name is '' where orbasm defines no
+// macro.
 function findMacros(files) {
-  const macros = [];
-  for (const file of files) {
-    const lines = file.lines;
-    for (let i = 0; i < lines.length; i++) {
-      if (!/^[A-Za-z_]/.test(lines[i]) || commandWord(lines[i]) !== 'MAC') continue;
-      let end = i + 1;
-      while (end < lines.length && !(/^[ \t]/.test(lines[end]) && commandWord(lines[end]) === 'ENDM')) end++;
-      const name = /^[^\s;]*/.exec(lines[i])[0];
-      macros.push({ file, name, firstLine: i + 1, count: end - i });
-      i = end;
-    }
-  }
-  return macros;
+  return files.flatMap((file) => macroSpans(file.lines).map((span) => ({
+    file, name: span.name, firstLine: span.line + 1, count: span.end - span.line, closed: span.closed,
+  })));
 }
 
 // Where the marker stands in the echo of a source line: the byte offset at
@@ -96,7 +70,7 @@ function placeReport(report, files, macros) {
   const named = files.filter((f) => f.display === report.name && f.path);
   if (report.line >= MACRO_FIRST_LINE) {
     const k = report.line - MACRO_FIRST_LINE;
-    const fits = macros.filter((m) => k < m.count);
+    const fits = macros.filter((m) => m.name !== '' && k < m.count);
     const echoed = fits.filter((m) => echoMatches(report.echo, m.file.lines[m.firstLine + k]));
     const macro = echoed[0] || fits[0];
     if (macro) return { file: macro.file, line: macro.firstLine + k, macro };
@@ -109,15 +83,15 @@ function placeReport(report, files, macros) {
   // A macro without ENDM is reported at the end of the text, after the last
   // line: it is shown on the MAC line that is left open.
   if (report.code === ERROR_MACRO_WITHOUT_ENDM) {
-    const open = macros.find((m) => m.file === best && m.firstLine + m.count - 1 >= best.lines.length);
+    const open = macros.find((m) => m.file === best && !m.closed);
     if (open) return { file: best, line: open.firstLine - 1, macro: null };
   }
   return { file: best, line: Math.max(0, Math.min(line, best.lines.length - 1)), macro: null };
 }
 
 // The names used in the statement part of the lines (not in column 1,
-// comments, strings or control lines), by their first 16 characters (only
-// those count in a name): one pass over the sources for all the names.
+// comments, strings or control lines), by their significant part: one pass
+// over the sources for all the names.
 function indexReferences(files, shown = SHOWN.cp866) {
   const index = new Map();
   for (const file of files) {
@@ -125,7 +99,7 @@ function indexReferences(files, shown = SHOWN.cp866) {
       if (line.startsWith('*') || line.startsWith(';')) return;
       let i = 0;
       if (line.length > 0 && line[0] !== ' ' && line[0] !== '\t') while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;
-      const defm = commandWord(line) === 'DEFM';
+      const defm = statementWord(line) === 'DEFM';
       let inString = false;
       while (i < line.length) {
         const c = line[i];
@@ -136,10 +110,9 @@ function indexReferences(files, shown = SHOWN.cp866) {
           i += line[i + 2] === '"' ? 3 : 1;
           continue;
         }
-        if (/[A-Za-z_]/.test(c) && (i === 0 || !isNameChar(line[i - 1]))) {
-          let end = i;
-          while (end < line.length && isNameChar(line[end])) end++;
-          const key = line.slice(i, Math.min(end, i + 16));
+        if (nameStartsAt(line, i)) {
+          const end = nameEnd(line, i);
+          const key = symbolKey(line.slice(i, end));
           if (!index.has(key)) index.set(key, []);
           index.get(key).push({ file, line: lineIndex, startColumn: shown(line.slice(0, i)).length, endColumn: shown(line.slice(0, end)).length });
           i = end;
@@ -193,7 +166,7 @@ function locateDiagnostics(parsed, files, stderrText = '', encoding = 'cp866') {
   }
   const references = parsed.undefinedNames.length > 0 ? indexReferences(files, shown) : new Map();
   for (const name of parsed.undefinedNames) {
-    for (const ref of references.get(name.slice(0, 16)) || []) {
+    for (const ref of references.get(symbolKey(name)) || []) {
       diagnostics.push({ path: ref.file.path, line: ref.line, startColumn: ref.startColumn, endColumn: ref.endColumn,
         severity: 'warning', code: undefined, message: `${name}: *СИМВОЛ НЕОПРЕДЕЛЁН*` });
     }
@@ -207,4 +180,4 @@ function locateDiagnostics(parsed, files, stderrText = '', encoding = 'cp866') {
   return diagnostics;
 }
 
-module.exports = { locateDiagnostics, findMacros, indexReferences, commandWord, isNameChar, shownAs, MACRO_FIRST_LINE };
+module.exports = { locateDiagnostics, findMacros, indexReferences, shownAs };

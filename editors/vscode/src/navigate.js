@@ -14,7 +14,8 @@ const { decodeCp866 } = require('./cp866');
 const { collectSources, outputFile } = require('./sources');
 const { sourceArgument } = require('./run');
 const { indexReferences } = require('./locate');
-const { findDefinitions, nameAt, parseSymbolTable, describePlace, symbolKey } = require('./symbols');
+const { findDefinitions, nameAt, parseSymbolTable, describePlace } = require('./symbols');
+const { symbolKey } = require('./words');
 
 const MAX_RUNS = 32;
 const runs = [];  // { root, cwd, paths }, the latest first

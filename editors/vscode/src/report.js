@@ -6,6 +6,7 @@
 'use strict';
 
 const { decodeCp866 } = require('./cp866');
+const { MARKER } = require('./words');
 
 // orbasm's own words, as their CP866 bytes in a binary string.
 function cp866Binary(text) {
@@ -30,9 +31,6 @@ const ABORT_TEXT = cp866Binary('Aссемблированиe прекращен�
 const REPORT_LINE = new RegExp('^\\[(.*):(\\d+)\\] ' + escapeRegExp(cp866Binary('Ошибка')) + ' \\((-?\\d+)\\): (.*)$');
 const UNDEFINED_LINE = new RegExp('^\\t(.+)\\t' + escapeRegExp(cp866Binary('*СИМВОЛ НЕОПРЕДЕЛЁН*')) + '$');
 const REGISTER_LINE = new RegExp('^\\t(.+)\\t' + escapeRegExp(cp866Binary('*ИМЯ МЕТКИ СОВПАДАЕТ С ИМЕНЕМ РЕГИСТРА ИЛИ ФЛАГА*')) + '$');
-
-// The marker that an error report puts where scanning stopped.
-const MARKER = 0xb2;
 
 function binaryOf(bytes) {
   return Buffer.from(bytes).toString('latin1');
@@ -79,4 +77,4 @@ function parseOutput(stdout) {
   return { reports, undefinedNames, registerNames, fatal };
 }
 
-module.exports = { parseOutput, cp866Binary, MARKER };
+module.exports = { parseOutput, cp866Binary };

@@ -6,22 +6,12 @@
 // ASCII, so both give the same names and the same columns up to the name.
 'use strict';
 
-const { commandWord, isNameChar } = require('./locate');
+const { SIGNIFICANT, nameStartsAt, nameEnd, labelOf, definedNameOf, statementStart, statementWord, macroSpans } = require('./words');
 const { cp866Binary } = require('./report');
-
-// Only the first 16 characters of a name count; letter case matters.
-const SIGNIFICANT = 16;
-const LABEL = /^[A-Za-z_[\\\]^`][A-Za-z0-9$_#]*/;
-
-function symbolKey(name) {
-  return name.slice(0, SIGNIFICANT);
-}
 
 // The statement after the label and the command word, without its comment.
 function operandText(line) {
-  let i = 0;
-  while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;  // the label
-  while (line[i] === ' ' || line[i] === '\t') i++;
+  let i = Math.max(0, statementStart(line));
   while (i < line.length && line.charCodeAt(i) > 0x20 && line[i] !== ';') i++;  // the command
   let end = i;
   let inString = false;
@@ -35,51 +25,38 @@ function operandText(line) {
 // Every definition of the lines, in order: { name, kind: 'label' | 'equ' |
 // 'macro', line, endLine, detail } with 0-based lines. A macro spans its MAC
 // line to its ENDM line (to the last line when ENDM is missing); its body
-// holds no labels. detail is the value text of an EQU, else the statement.
+// holds no labels. A MAC or EQU line whose label cannot name a macro or a
+// constant defines a label, as orbasm does. detail is the value text of an EQU, else the
+// statement.
 function findDefinitions(lines) {
   const found = [];
-  let macro = null;
-  lines.forEach((line, index) => {
-    if (macro) {
-      if (/^[ \t]/.test(line) && commandWord(line) === 'ENDM') {
-        macro.endLine = index;
-        macro = null;
-      }
-      return;
-    }
-    const m = LABEL.exec(line);
-    if (!m) return;
-    const word = commandWord(line);
-    const definition = { name: m[0], kind: 'label', line: index, endLine: index, detail: '' };
-    if (word === 'MAC') {
-      definition.kind = 'macro';
-      definition.endLine = lines.length - 1;
-      macro = definition;
-    } else if (word === 'EQU') {
-      definition.kind = 'equ';
-      definition.detail = operandText(line);
-    } else {
-      definition.detail = line.slice(m[0].length).replace(/;.*$/, '').trim();
-    }
-    found.push(definition);
-  });
+  const spans = macroSpans(lines);
+  for (let index = 0, next = 0; index < lines.length; index++) {
+    const line = lines[index];
+    const name = labelOf(line);
+    const span = spans[next] && spans[next].line === index ? spans[next++] : null;
+    let definition = null;
+    if (span && span.name) definition = { kind: 'macro', endLine: span.end, detail: '' };
+    else if (definedNameOf(line) && statementWord(line) === 'EQU') definition = { kind: 'equ', endLine: index, detail: operandText(line) };
+    else if (name) definition = { kind: 'label', endLine: index, detail: line.slice(name.length).replace(/;.*$/, '').trim() };
+    if (definition) found.push({ name, line: index, ...definition });
+    if (span) index = span.end;
+  }
   return found;
 }
 
 // The name at a column of a line: { name, start, end } or null (a number,
-// '$', a macro parameter or no name at all). Only a label in column 1 may
-// begin with [ \ ] ^ or `.
+// '$', a macro parameter or no name at all). Names are read as the pass
+// reads them, so only a label in column 1 or a name that no name character
+// comes before may begin with [ \ ] ^ or `.
 function nameAt(line, column) {
-  const label = LABEL.exec(line);
-  if (label && column <= label[0].length) return { name: label[0], start: 0, end: label[0].length };
-  let start = Math.min(column, line.length);
-  while (start > 0 && isNameChar(line[start - 1])) start--;
-  let end = start;
-  while (end < line.length && isNameChar(line[end])) end++;
-  if (end <= start || column > end) return null;
-  const name = line.slice(start, end);
-  if (!/[A-Za-z_]/.test(name[0]) || (start > 0 && line[start - 1] === '=')) return null;
-  return { name, start, end };
+  for (let start = 0; start < line.length && start <= column; start++) {
+    if (!nameStartsAt(line, start)) continue;
+    const end = nameEnd(line, start);
+    if (column <= end) return start > 0 && line[start - 1] === '=' ? null : { name: line.slice(start, end), start, end };
+    start = end - 1;
+  }
+  return null;
 }
 
 // The symbol table at the end of a listing (its bytes as a "binary"
@@ -89,7 +66,7 @@ function nameAt(line, column) {
 // ' (]' for crossed, 'macro') and mark 'UNUSED', 'GLOBAL', 'CROSSED' or ''.
 // Empty when the listing has no table (a run with errors, or L- at its end).
 const TABLE_HEADING = cp866Binary('ТАБЛИЦА СИМВОЛОВ:');
-const TABLE_ROW = /^(?: (GLOBAL)|(UNUSED)|(CROSSED))?\t(.{16})(?: #([0-9A-F]+)\t\d+\t(.*)| +\*\S+\*)$/;
+const TABLE_ROW = new RegExp(`^(?: (GLOBAL)|(UNUSED)|(CROSSED))?\\t(.{${SIGNIFICANT}})(?: #([0-9A-F]+)\\t\\d+\\t(.*)| +\\*\\S+\\*)$`);
 
 function parseSymbolTable(listing) {
   const table = new Map();
@@ -119,4 +96,4 @@ function describePlace(kind) {
   }[kind] || kind;
 }
 
-module.exports = { findDefinitions, nameAt, parseSymbolTable, describePlace, symbolKey, SIGNIFICANT };
+module.exports = { findDefinitions, nameAt, parseSymbolTable, describePlace };

@@ -10,18 +10,11 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 
-const ROOT = path.join(__dirname, '..');
-const BUILD = path.join(ROOT, '..', '..', 'build', 'release');
-const ORBASM = process.env.ORBASM || path.join(BUILD, 'assembler', 'orbasm');
-const ZXRUN = process.env.ZXRUN || path.join(BUILD, 'tools', 'zxrun');
-const ADAPTER = path.join(ROOT, 'src', 'debug', 'adapter.js');
+const { ROOT, ORBASM, ZXRUN, orbasmMissing, zxrunMissing, packageMissing } = require('./lib/needs');
 
-let DebugClient = null;
-try { ({ DebugClient } = require('@vscode/debugadapter-testsupport')); } catch { /* reported below */ }
-const skip = !DebugClient ? '@vscode/debugadapter-testsupport is not installed'
-  : !fs.existsSync(ORBASM) ? `orbasm not built at ${ORBASM}`
-  : !fs.existsSync(ZXRUN) ? `zxrun not built at ${ZXRUN} (it needs libspectrum-dev and libz80ex-dev)`
-  : false;
+const ADAPTER = path.join(ROOT, 'src', 'debug', 'adapter.js');
+const skip = packageMissing('@vscode/debugadapter-testsupport') || orbasmMissing || zxrunMissing;
+const { DebugClient } = skip ? {} : require('@vscode/debugadapter-testsupport');
 
 // The fixture in a fresh directory.
 function project() {

@@ -10,9 +10,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { activateExtension, documentOf } = require('./lib/fake_vscode');
 const { emulatorCommand, snapshotFile } = require('../src/emulator');
-
-const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
-const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
+const { ORBASM, orbasmMissing: skip, packageMissing } = require('./lib/needs');
 
 // A workspace folder holding the files { relative path: text }; the active
 // file is the first one.
@@ -208,7 +206,7 @@ test('an open document is read as the editor holds it', { skip }, () => {
   assert.deepStrictEqual(places(state.providers.definition.provideDefinition(edited, { line: 2, character: 5 })), ['main.a80:2:1-8']);
 });
 
-test('debugging: the current file by default, orbasm from the setting, the adapter in the extension', () => {
+test('debugging: the current file by default, orbasm from the setting', () => {
   const state = setup({ 'main.a80': '\tNOP\n' });
   const provider = state.debugConfigurations.orbasm;
   const folder = { uri: { fsPath: state.folder } };
@@ -221,7 +219,11 @@ test('debugging: the current file by default, orbasm from the setting, the adapt
   assert.deepStrictEqual([given.orbasm, given.cwd, given.realtime], [path.join(state.folder, 'orbasm'), path.join(state.folder, 'lib'), false]);
   assert.strictEqual(provider.resolveDebugConfiguration(folder, { type: 'orbasm', request: 'launch', name: 'x' }), undefined);
   assert.strictEqual(state.errors.length, 1);
+  assert.ok(state.commands['orbasm.showScreen']);
+});
+
+test('debugging: the adapter runs in the extension', { skip: packageMissing('@vscode/debugadapter') }, () => {
+  const state = setup({ 'main.a80': '\tNOP\n' });
   const descriptor = state.debugAdapters.orbasm.createDebugAdapterDescriptor();
   assert.strictEqual(descriptor.implementation.constructor.name, 'OrbasmDebugSession');
-  assert.ok(state.commands['orbasm.showScreen']);
 });

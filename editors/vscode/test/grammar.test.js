@@ -4,7 +4,10 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('node:fs');
 const path = require('node:path');
-const { tokenizeLines } = require('./lib/tokenize');
+const { packageMissing } = require('./lib/needs');
+
+const skip = packageMissing('vscode-textmate', 'vscode-oniguruma');
+const { tokenizeLines } = skip ? {} : require('./lib/tokenize');
 
 // The innermost scope that each text of the line gets; texts not named are not checked.
 const CASES = [
@@ -39,7 +42,7 @@ function innermost(token) {
   return token.scopes[token.scopes.length - 1];
 }
 
-test('tricky lines get the scopes of the dialect', async () => {
+test('tricky lines get the scopes of the dialect', { skip }, async () => {
   const tokenized = await tokenizeLines(CASES.map((c) => c.line));
   CASES.forEach((c, i) => {
     const tokens = tokenized[i];
@@ -58,7 +61,7 @@ test('tricky lines get the scopes of the dialect', async () => {
 
 const EXAMPLES = path.join(__dirname, '..', '..', '..', 'examples');
 
-test('every line of the examples is tokenized as its kind of line', async () => {
+test('every line of the examples is tokenized as its kind of line', { skip }, async () => {
   const files = fs.readdirSync(EXAMPLES).filter((f) => f.endsWith('.a80'));
   assert.ok(files.length > 0);
   for (const file of files) {

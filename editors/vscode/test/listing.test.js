@@ -12,9 +12,7 @@ const { parseListing } = require('../src/debug/listing');
 const { evaluate } = require('../src/debug/expression');
 const { AddressMap } = require('../src/debug/address_map');
 const { collectSources } = require('../src/sources');
-
-const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
-const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
+const { ORBASM, orbasmMissing: skip } = require('./lib/needs');
 
 // Assembles the files { name: lines } (main.a80 is the root) and maps its listing.
 async function mapOf(files) {

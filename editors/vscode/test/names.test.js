@@ -7,9 +7,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { runOrbasm } = require('../src/run');
 const { findDefinitions, nameAt, parseSymbolTable, describePlace } = require('../src/symbols');
-
-const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
-const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
+const { ORBASM, orbasmMissing: skip } = require('./lib/needs');
 
 test('definitions: labels in column 1, EQU names and macros, not the lines of a macro body', () => {
   const lines = [
@@ -50,4 +48,43 @@ test('the symbol table of a real listing: values, places and marks', { skip }, a
     'PG 49152 page 3', 'Q 256 in a DISP block UNUSED', 'S 32768 main memory', 'VERYLONGNAMEOFAL 0 a byte value UNUSED',
   ]);
   assert.strictEqual(parseSymbolTable('no table here\r\n').size, 0);
+});
+
+test('the name under a column: [ \\ ] ^ ` begin a name where no name character comes before', () => {
+  const table = [
+    ['\tJP\t[x', 5, '[x'], ['\tJP\t[x', 4, '[x'], ['\tLD\tA,X^Y', 8, 'Y'], ['\tLD\tA,X^Y', 6, 'X'],
+    ['\tLD\tA,(^Y)', 8, '^Y'], ['\tLD\tA,1+`b', 9, '`b'], ['\tLD\tA,X^^Y', 9, '^Y'],
+  ];
+  for (const [line, column, name] of table) {
+    const found = nameAt(line, column);
+    assert.strictEqual(found && found.name, name, `${JSON.stringify(line)} at ${column}`);
+  }
+});
+
+// Macro bodies at their edges: the text, and the line of the ENDM that ends
+// the body, or null where none does (orbasm reports error 35 then, and the
+// body runs to the last line).
+const BODY_EDGES = [
+  { what: 'an indented ENDM ends the body', lines: ['M\tMAC', '\tNOP', '\tENDM'], end: 2 },
+  { what: 'ENDM in column 1 is a label', lines: ['M\tMAC', '\tNOP', 'ENDM'], end: null },
+  { what: 'a labelled ENDM ends the body', lines: ['M\tMAC', '\tNOP', 'X\tENDM', '\tNOP'], end: 2 },
+  { what: 'endm in lower case, with a comment', lines: ['M\tMAC', '\tendm;x'], end: 1 },
+  { what: 'a longer word is no ENDM', lines: ['M\tMAC', '\tENDMX', '\tNOP'], end: null },
+  { what: 'a label that begins with [ is not passed over', lines: ['M\tMAC', '[x\tENDM'], end: null },
+  { what: 'an indented MAC still opens a body', lines: ['\tMAC', '\tNOP'], end: null },
+  { what: 'a MAC whose label cannot name a macro opens a body', lines: ['1\tMAC', '\tNOP', '\tENDM'], end: 2 },
+  { what: 'a MAC in a body opens no second body', lines: ['M\tMAC', 'N\tMAC', '\tENDM'], end: 2 },
+];
+
+test('macro bodies end where orbasm ends them', { skip }, async () => {
+  const { macroSpans, ERROR_MACRO_WITHOUT_ENDM } = require('../src/words');
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-bodies-'));
+  for (const [n, c] of BODY_EDGES.entries()) {
+    fs.writeFileSync(path.join(dir, `b${n}.a80`), c.lines.join('\r\n') + '\r\n');
+    const run = await runOrbasm(ORBASM, `b${n}.a80`, dir);
+    const open = run.stdout.toString('latin1').includes(`(${ERROR_MACRO_WITHOUT_ENDM}):`);
+    assert.strictEqual(open, c.end === null, `orbasm: ${c.what}`);
+    assert.deepStrictEqual(macroSpans(c.lines).map((s) => [s.line, s.end, s.closed]),
+      [[0, c.end ?? c.lines.length - 1, c.end !== null]], c.what);
+  }
 });

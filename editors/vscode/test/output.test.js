@@ -9,9 +9,7 @@ const { assemble, runOrbasm } = require('../src/run');
 const { parseOutput } = require('../src/report');
 const { collectSources, displayName } = require('../src/sources');
 const { decodeCp866 } = require('../src/cp866');
-
-const ORBASM = process.env.ORBASM || path.join(__dirname, '..', '..', '..', 'build', 'release', 'assembler', 'orbasm');
-const skip = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
+const { ORBASM, orbasmMissing: skip } = require('./lib/needs');
 
 // A fresh directory holding the files { relative path: text }.
 function project(files) {

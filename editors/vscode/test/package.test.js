@@ -9,7 +9,8 @@ const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
 
-const ROOT = path.join(__dirname, '..');
+const { ROOT, packageMissing } = require('./lib/needs');
+
 const VSCE = path.join(ROOT, 'node_modules', '@vscode', 'vsce', 'vsce');
 
 function vsce(args) {
@@ -18,14 +19,14 @@ function vsce(args) {
   return run.stdout;
 }
 
-test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: !fs.existsSync(VSCE) && 'vsce is not installed' }, () => {
+test('the .vsix holds the manifest, the grammar and the code, and no tests', { skip: packageMissing('@vscode/vsce', '@vscode/debugadapter') }, () => {
   const files = vsce(['ls']).split('\n').filter(Boolean).sort();
   assert.deepStrictEqual(files.filter((f) => !f.startsWith('node_modules/')), [
     'LICENSE', 'README.md', 'icon.png', 'language-configuration.json', 'package.json', 'src/cp866.js',
     'src/debug/adapter.js', 'src/debug/address_map.js', 'src/debug/editor.js', 'src/debug/expression.js',
     'src/debug/listing.js', 'src/debug/session.js', 'src/debug/zxrun.js',
     'src/emulator.js', 'src/extension.js', 'src/locate.js', 'src/navigate.js', 'src/report.js', 'src/run.js',
-    'src/sources.js', 'src/symbols.js', 'syntaxes/a80.tmLanguage.json',
+    'src/sources.js', 'src/symbols.js', 'src/words.js', 'syntaxes/a80.tmLanguage.json',
   ]);
   // Every module that the debug adapter loads from node_modules is packaged.
   require('../src/debug/session');
@@ -53,4 +54,15 @@ test('the extension carries the project\'s licence', () => {
   assert.ok(manifest.repository && manifest.repository.url, 'a repository');
   assert.ok(fs.readFileSync(path.join(ROOT, 'LICENSE')).equals(fs.readFileSync(path.join(ROOT, '..', '..', 'LICENSE'))),
     'editors/vscode/LICENSE is a copy of the project\'s LICENSE');
+});
+
+test('the launch arguments that the debug adapter declares are the manifest\'s', () => {
+  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8'));
+  const launch = manifest.contributes.debuggers[0].configurationAttributes.launch;
+  const session = fs.readFileSync(path.join(ROOT, 'src', 'debug', 'session.js'), 'utf8');
+  const typedef = /@typedef \{DebugProtocol\.LaunchRequestArguments & \{\n([^]*?)\n \* \}\} LaunchArguments/.exec(session);
+  assert.ok(typedef, 'the LaunchArguments typedef');
+  const fields = [...typedef[1].matchAll(/^ \* {3}(\w+)(\??):/gm)];
+  assert.deepStrictEqual(fields.map((f) => f[1]).sort(), Object.keys(launch.properties).sort());
+  assert.deepStrictEqual(fields.filter((f) => f[2] === '').map((f) => f[1]), launch.required);
 });

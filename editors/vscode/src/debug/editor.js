@@ -7,7 +7,6 @@ const vscode = require('vscode');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { OrbasmDebugSession } = require('./session');
 
 const TYPE = 'orbasm';
 
@@ -57,7 +56,11 @@ function register(context) {
   context.subscriptions.push(
     vscode.debug.registerDebugConfigurationProvider(TYPE, { resolveDebugConfiguration }),
     vscode.debug.registerDebugAdapterDescriptorFactory(TYPE, {
-      createDebugAdapterDescriptor: () => new vscode.DebugAdapterInlineImplementation(new OrbasmDebugSession()),
+      // The adapter and its npm package are loaded when the first session starts.
+      createDebugAdapterDescriptor: () => {
+        const { OrbasmDebugSession } = require('./session');
+        return new vscode.DebugAdapterInlineImplementation(new OrbasmDebugSession());
+      },
     }),
     vscode.commands.registerCommand('orbasm.showScreen', showScreen),
   );

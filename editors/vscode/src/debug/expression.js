@@ -4,11 +4,10 @@
 // are the value, as the assembler computes them.
 'use strict';
 
-const { isNameChar } = require('../locate');
+const { isNameStart, nameEnd } = require('../words');
 
 const isDigit = (c) => c >= '0' && c <= '9';
 const isHex = (c) => /^[0-9A-Fa-f]$/.test(c);
-const isNameStart = (c) => /^[A-Za-z_[\\\]^`$]$/.test(c);
 const isEnd = (c) => c === undefined || c.charCodeAt(0) <= 0x20 || c === ';' || c === ',' || c === ')';
 const OPERATORS = '+-*/%&|^';
 
@@ -44,9 +43,9 @@ function evaluate(text, lookup, dollar = 0) {
       i += 3;
       return { value: ch.charCodeAt(0) & 0xFF };
     }
-    if (c !== undefined && isNameStart(c)) {
-      const start = i++;
-      while (i < text.length && isNameChar(text[i])) i++;
+    if (c === '$' || isNameStart(c)) {
+      const start = i;
+      i = nameEnd(text, start);
       const name = text.slice(start, i);
       if (name === '$') return { value: dollar & 0xFFFF };
       const v = lookup(name);

@@ -13,7 +13,7 @@
 
 const { evaluate } = require('./expression');
 const { parseSymbolTable } = require('../symbols');
-const { isNameChar } = require('../locate');
+const { isNameChar, symbolKey, definedNameOf, statementStart, statementWord, endsMacroBody } = require('../words');
 
 const MACRO_MARK = 'M\x80\x8a\x90\x8e';   // "MАКРО": a macro call line
 const OFF_MARK = '  off   ';               // a line in a false IF branch
@@ -46,20 +46,15 @@ function parseLine(raw) {
   };
 }
 
-// The label in column 1, the statement word (upper case) and its operand.
+// The statement word (as written and upper case) and its operand; the word
+// of a control line or a comment line is empty.
 function statement(text) {
-  let i = 0;
-  let label = '';
-  if (text.length > 0 && text[0] !== ' ' && text[0] !== '\t' && text[0] !== ';' && text[0] !== '*') {
-    while (i < text.length && text.charCodeAt(i) > 0x20 && text[i] !== ';') i++;
-    label = text.slice(0, i);
-  }
-  while (text[i] === ' ' || text[i] === '\t') i++;
-  const start = i;
+  const start = Math.max(0, statementStart(text));
+  let i = start;
   while (i < text.length && isNameChar(text[i])) i++;
   const word = text.slice(start, i);
   while (text[i] === ' ' || text[i] === '\t') i++;
-  return { label, word, upper: word.toUpperCase(), operand: text.slice(i) };
+  return { word, upper: word.toUpperCase(), operand: text.slice(i) };
 }
 
 // The page of a *P line, or null when the line is none (or orbasm refuses it).
@@ -132,16 +127,17 @@ function parseListing(listing) {
     if (selected !== null) page = selected;
 
     if (defining) {
-      if (st.upper === 'ENDM' && !st.label && row.line !== null) defining = false;
+      if (row.line !== null && endsMacroBody(row.text)) defining = false;
       continue;
     }
-    if (row.line !== null && st.upper === 'MAC' && st.label) {
-      macros.set(st.label, { file: row.file, line: row.line });
+    if (row.line !== null && statementWord(row.text) === 'MAC') {
+      const name = definedNameOf(row.text);
+      if (name) macros.set(symbolKey(name), { file: row.file, line: row.line });
       defining = true;
       continue;
     }
-    if (row.macroCall || (row.textKind && row.line !== null && macros.has(st.word))) {
-      const def = macros.get(st.word);
+    if (row.macroCall || (row.textKind && row.line !== null && macros.has(symbolKey(st.word)))) {
+      const def = macros.get(symbolKey(st.word));
       if (def) expansion = { def, index: 0, caller: source };
       // With *M- the expansion is not listed and the call line shows its address.
       if (row.address === null) continue;

@@ -1,6 +1,7 @@
 // The debug adapter of launch type "orbasm": assembles the program with
 // orbasm, runs its snapshot on zxrun, and maps between source lines and
 // addresses through the listing.
+// @ts-check
 'use strict';
 
 const fs = require('node:fs');
@@ -17,24 +18,60 @@ const { AddressMap } = require('./address_map');
 const { evaluate } = require('./expression');
 const { Zxrun } = require('./zxrun');
 
+/** @import { DebugProtocol } from '@vscode/debugprotocol' */
+
+/**
+ * The arguments of a launch: the attributes of "launch" in package.json.
+ * @typedef {DebugProtocol.LaunchRequestArguments & {
+ *   program: string,
+ *   cwd?: string,
+ *   orbasm?: string,
+ *   zxrun?: string,
+ *   rom?: string,
+ *   stopOnEntry?: boolean,
+ *   realtime?: boolean,
+ * }} LaunchArguments
+ */
+
+/**
+ * What a variables reference stands for: a scope, or the bytes around an address.
+ * @typedef {{ kind: 'registers' | 'flags' | 'memory' | 'around', address?: number }} VariablesOf
+ */
+
+/**
+ * The registers of a stop by the names of zxrun's reply (AF, AF', 7FFD, FRAMES, ...).
+ * @typedef {Record<string, number>} Registers
+ */
+
 const THREAD = 1;
 const DEFAULT_ROM = '/usr/share/spectrum-roms/opense.rom';
+/** @type {Record<string, string>} */
 const STOP_REASONS = { breakpoint: 'breakpoint', step: 'step', pause: 'pause', frames: 'pause', halt: 'halt' };
 
 const REGISTER_PAIRS = ['AF', 'BC', 'DE', 'HL', 'IX', 'IY', 'SP', 'PC', "AF'", "BC'", "DE'", "HL'"];
+/** @type {Array<[string, number]>} */
 const FLAGS = [['S', 7], ['Z', 6], ['Y', 5], ['H', 4], ['X', 3], ['P/V', 2], ['N', 1], ['C', 0]];
 // The memory scope: 32 bytes around each of these registers.
 const MEMORY_AROUND = ['HL', 'IX', 'SP'];
 
+/** @param {number} n */
 const hex4 = (n) => '#' + n.toString(16).toUpperCase().padStart(4, '0');
+/** @param {number} n */
 const hex2 = (n) => '#' + n.toString(16).toUpperCase().padStart(2, '0');
 // Bytes as a memory view shows them: "3E 05 C9".
+/** @param {number[]} bytes */
 const bytesText = (bytes) => bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
 
 // The value of a register named in an expression: pairs, their halves, I and R.
+/**
+ * @param {Registers} regs
+ * @param {string} name
+ * @returns {number | undefined}
+ */
 function registerValue(regs, name) {
   const upper = name.toUpperCase();
   if (upper in regs && upper !== 'FRAMES' && upper !== 'T') return regs[upper];
+  /** @type {Record<string, [string, number]>} */
   const halves = { A: ['AF', 8], F: ['AF', 0], B: ['BC', 8], C: ['BC', 0], D: ['DE', 8], E: ['DE', 0], H: ['HL', 8], L: ['HL', 0] };
   if (upper in halves) return (regs[halves[upper][0]] >> halves[upper][1]) & 0xFF;
   return undefined;
@@ -45,14 +82,23 @@ class OrbasmDebugSession extends LoggingDebugSession {
     super();
     this.setDebuggerLinesStartAt1(true);
     this.setDebuggerColumnsStartAt1(true);
+    /** @type {Handles<VariablesOf>} */
     this.handles = new Handles();
-    this.breakpointsBySource = new Map();  // path -> [{ address, page }]
+    /** @type {Map<string, Array<{ address: number, page: number | null }>>} path -> the breakpoints' addresses */
+    this.breakpointsBySource = new Map();
+    /** @type {() => void} */
+    this.configurationDone = () => {};
+    /** @type {Promise<void>} */
     this.configured = new Promise((resolve) => { this.configurationDone = resolve; });
+    /** @type {Zxrun | null} */
     this.machine = null;
+    /** @type {AddressMap | null} */
     this.map = null;
+    /** @type {Registers | null} */
     this.regs = null;
   }
 
+  /** @param {DebugProtocol.InitializeResponse} response */
   initializeRequest(response) {
     response.body = {
       supportsConfigurationDoneRequest: true,
@@ -63,12 +109,16 @@ class OrbasmDebugSession extends LoggingDebugSession {
     this.sendResponse(response);
   }
 
+  /** @param {DebugProtocol.ConfigurationDoneResponse} response */
   configurationDoneRequest(response) {
     this.sendResponse(response);
     this.configurationDone();
   }
 
-  // { program, cwd, orbasm, zxrun, rom, stopOnEntry, realtime }
+  /**
+   * @param {DebugProtocol.LaunchResponse} response
+   * @param {LaunchArguments} args
+   */
   async launchRequest(response, args) {
     try {
       await this.prepare(args);
@@ -93,6 +143,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
+  /** @param {LaunchArguments} args */
   async prepare(args) {
     if (!args.program) throw new Error('The launch configuration needs "program": the root source.');
     const program = path.resolve(args.cwd || process.cwd(), args.program);
@@ -133,15 +184,21 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
+  /** @param {{ reason: string, pc?: number, page?: number, frames?: number }} event zxrun's "stopped" line */
   stopped(event) {
     this.regs = null;
     this.handles.reset();
     const reason = STOP_REASONS[event.reason] || event.reason;
+    /** @type {DebugProtocol.StoppedEvent} */
     const stop = new StoppedEvent(reason, THREAD);
     if (event.reason === 'halt') stop.body.description = 'HALT with interrupts disabled: the program cannot go on';
     this.sendEvent(stop);
   }
 
+  /**
+   * @param {DebugProtocol.Response} response
+   * @param {string} line the command to zxrun
+   */
   async command(response, line) {
     this.regs = null;
     this.handles.reset();
@@ -153,22 +210,33 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
+  /** @param {DebugProtocol.ContinueResponse} response */
   continueRequest(response) { this.command(response, 'run'); }
+  /** @param {DebugProtocol.NextResponse} response */
   nextRequest(response) { this.command(response, 'over'); }
+  /** @param {DebugProtocol.StepInResponse} response */
   stepInRequest(response) { this.command(response, 'step'); }
+  /** @param {DebugProtocol.StepOutResponse} response */
   stepOutRequest(response) { this.command(response, 'out'); }
+  /** @param {DebugProtocol.PauseResponse} response */
   pauseRequest(response) { this.command(response, 'pause'); }
 
+  /** @param {DebugProtocol.ThreadsResponse} response */
   threadsRequest(response) {
     response.body = { threads: [new Thread(THREAD, 'Z80')] };
     this.sendResponse(response);
   }
 
+  /** @returns {Promise<Registers>} */
   async registers() {
     if (!this.regs) this.regs = await this.machine.registers();
     return this.regs;
   }
 
+  /**
+   * @param {DebugProtocol.SetBreakpointsResponse} response
+   * @param {DebugProtocol.SetBreakpointsArguments} args
+   */
   async setBreakPointsRequest(response, args) {
     if (!this.machine) {
       response.body = { breakpoints: (args.breakpoints || []).map(() => new Breakpoint(false)) };
@@ -206,6 +274,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     this.sendResponse(response);
   }
 
+  /** @param {DebugProtocol.StackTraceResponse} response */
   async stackTraceRequest(response) {
     try {
       const regs = await this.registers();
@@ -214,7 +283,13 @@ class OrbasmDebugSession extends LoggingDebugSession {
       const frames = [];
       const entry = this.map.entryAt(pc, page);
       const name = this.map.nameOf(pc);
+      /**
+       * @param {number} id
+       * @param {string} title
+       * @param {{ path: string | null, line: number } | null} at
+       */
       const frame = (id, title, at) => {
+        /** @type {DebugProtocol.StackFrame} */
         const f = new StackFrame(id, title, at && at.path ? new Source(path.basename(at.path), at.path) : undefined,
           at ? this.convertDebuggerLineToClient(at.line) : 0);
         f.instructionPointerReference = '0x' + pc.toString(16);
@@ -233,6 +308,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
+  /** @param {DebugProtocol.ScopesResponse} response */
   scopesRequest(response) {
     response.body = {
       scopes: [
@@ -244,10 +320,15 @@ class OrbasmDebugSession extends LoggingDebugSession {
     this.sendResponse(response);
   }
 
+  /**
+   * @param {DebugProtocol.VariablesResponse} response
+   * @param {DebugProtocol.VariablesArguments} args
+   */
   async variablesRequest(response, args) {
     try {
       const what = this.handles.get(args.variablesReference);
       const regs = await this.registers();
+      /** @type {DebugProtocol.Variable[]} */
       let variables = [];
       if (what && what.kind === 'registers') {
         variables = REGISTER_PAIRS.map((name) => ({
@@ -296,10 +377,15 @@ class OrbasmDebugSession extends LoggingDebugSession {
 
   // A label, a register or an address expression; the value, and for a
   // label or an address the bytes there.
+  /**
+   * @param {DebugProtocol.EvaluateResponse} response
+   * @param {DebugProtocol.EvaluateArguments} args
+   */
   async evaluateRequest(response, args) {
     const expression = (args.expression || '').trim();
     try {
       const regs = this.machine && !this.machine.exited ? await this.registers() : null;
+      /** @param {string} name */
       const lookup = (name) => {
         const value = this.map ? this.map.symbols.get(name) : undefined;
         return value !== undefined ? value : regs ? registerValue(regs, name) : undefined;
@@ -322,6 +408,10 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
+  /**
+   * @param {DebugProtocol.ReadMemoryResponse} response
+   * @param {DebugProtocol.ReadMemoryArguments} args
+   */
   async readMemoryRequest(response, args) {
     try {
       const address = (parseInt(args.memoryReference, 16) + (args.offset || 0)) & 0xFFFF;
@@ -335,9 +425,14 @@ class OrbasmDebugSession extends LoggingDebugSession {
   }
 
   // "screen": the screen as the Spectrum shows it now, a PNG in base64.
-  async customRequest(command, response) {
+  /**
+   * @param {string} command
+   * @param {DebugProtocol.Response} response
+   * @param {unknown} args
+   */
+  async customRequest(command, response, args) {
     if (command !== 'screen') {
-      super.customRequest(command, response);
+      super.customRequest(command, response, args);
       return;
     }
     try {
@@ -348,11 +443,13 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
+  /** @param {DebugProtocol.TerminateResponse} response */
   terminateRequest(response) {
     if (this.machine) this.machine.quit();
     this.sendResponse(response);
   }
 
+  /** @param {DebugProtocol.DisconnectResponse} response */
   disconnectRequest(response) {
     if (this.machine) this.machine.quit();
     this.sendResponse(response);

@@ -1,11 +1,11 @@
-#include "platform/wide_windows.hpp"
+#include "host/text_windows.hpp"
 
 #include <cerrno>
 #include <windows.h>
 
-#include "platform/text866.hpp"
+#include "host/cp866.hpp"
 
-namespace orbasm::platform::windows {
+namespace host::windows {
 namespace {
 
 void append_code_point(std::wstring& out, char32_t cp) {
@@ -147,4 +147,22 @@ int errno_of(unsigned long win32_error) {
     }
 }
 
-}  // namespace orbasm::platform::windows
+void* console_of(unsigned long which) {
+    HANDLE handle = ::GetStdHandle(which);
+    DWORD mode;
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+void write_console(void* console, const std::wstring& text) {
+    const wchar_t* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (!::WriteConsoleW(console, p, chunk, &written, nullptr) || written == 0) return;
+        p += written;
+        left -= written;
+    }
+}
+
+}  // namespace host::windows

@@ -1,13 +1,14 @@
-// Windows text helpers: the program's byte strings (UTF-8 names, CP866 texts,
-// source bytes) as the UTF-16 that Windows takes, UTF-16 arguments as UTF-8,
-// and Win32 error codes as errno values.
+// Windows text helpers for the programs: their byte strings (UTF-8 names,
+// CP866 texts, source bytes) as the UTF-16 that Windows takes, UTF-16 as
+// UTF-8, names as Windows paths, Win32 error codes as errno values, and the
+// console window's Unicode output.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-namespace orbasm::platform::windows {
+namespace host::windows {
 
 // Decodes a stream of UTF-8, a byte that is not part of a valid UTF-8
 // sequence standing for its CP866 character. Appends to out and returns the
@@ -31,4 +32,11 @@ std::wstring wide_path(std::string_view name);
 // The errno value that stands for a Win32 error code.
 int errno_of(unsigned long win32_error);
 
-}  // namespace orbasm::platform::windows
+// The handle of a standard stream (STD_OUTPUT_HANDLE, ...) when it is a
+// console window, else nullptr. (_isatty is no test: it is true for NUL too.)
+void* console_of(unsigned long which);
+
+// Writes text to a console window through its Unicode interface.
+void write_console(void* console, const std::wstring& text);
+
+}  // namespace host::windows
