@@ -167,7 +167,6 @@ struct AssemblyState {
     std::uint16_t line_number = 0;
     std::uint8_t file_index = 0;
     SourceFiles sources;
-    std::string path_buffer;
 
     // Assembly position.
     std::uint8_t pass_number = 0;
