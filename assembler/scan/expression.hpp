@@ -1,6 +1,7 @@
 // Numbers and expressions: one constant (decimal, '#' hexadecimal, '%' binary,
-// or a character between double quotes) and the expression evaluator, which
-// applies eight operators strictly left to right on a 32-bit accumulator.
+// or a character between double quotes), the name operands ('$', the macro
+// parameters, labels) and the expression evaluator, which applies eight
+// operators strictly left to right on a 32-bit accumulator.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ namespace orbasm {
 // Results of evaluate_expression.
 enum class EvalStatus : std::uint8_t {
     OK,
-    BAD,        // malformed; the caller reports error 12 (after the constant's, name's or operator's own error)
+    BAD,        // malformed (a bad constant, name or operator is reported already); the caller reports the line's error
     UNDEFINED,  // uses a label not defined yet, or pass 1 did not read it; the value is 0
     FAILED,     // a computation failed (a division by zero, a product too large), reported already
 };
