@@ -18,7 +18,7 @@ namespace {
 std::uint16_t condition_operand(char* covered_sign) {
     if (covered_sign != nullptr) *covered_sign = ';';
     std::uint16_t value = 0;
-    std::int16_t status = EVAL_FAILED;
+    EvalStatus status = EvalStatus::FAILED;
     try {
         status = evaluate_forced(value);
     } catch (...) {
@@ -34,10 +34,10 @@ std::uint16_t condition_operand(char* covered_sign) {
 
 // handle_if: IF e or IF e1=e2 — assembles the IF part when e is zero or the
 // two sides are equal, else the ELSE part, "IF VARIANT=2"
-std::int16_t handle_if() {
+void handle_if() {
     if (state.conditional.if_state != IF_OUTSIDE) {
         report_error(ERROR_BAD_IF_NESTING);
-        return -1;
+        return;
     }
     skip_blanks();
     // The first '=' of the line is the sign, wherever it stands; one in the
@@ -50,34 +50,31 @@ std::int16_t handle_if() {
     if (sign != nullptr) {
         state.source_cursor = sign + 1;
         const std::uint16_t right = condition_operand(nullptr);
-        state.conditional.condition_on = left == right ? 1 : 0;
+        state.conditional.condition_on = left == right;
     } else {
-        state.conditional.condition_on = left == 0 ? 1 : 0;
+        state.conditional.condition_on = left == 0;
     }
     state.conditional.if_state = IF_IF_PART;
-    return 0;
 }
 
 // handle_else: ELSE — the other part of the open IF block, "ELSE"
-std::int16_t handle_else() {
+void handle_else() {
     if (state.conditional.if_state != IF_IF_PART) {
         report_error(ERROR_BAD_IF_NESTING);
-        return -1;
+        return;
     }
-    state.conditional.condition_on = state.conditional.condition_on ? 0 : 1;
+    state.conditional.condition_on = !state.conditional.condition_on;
     state.conditional.if_state = IF_ELSE_PART;
-    return 0;
 }
 
 // handle_endif: ENDIF — the end of the open IF block, "ENDIF"
-std::int16_t handle_endif() {
+void handle_endif() {
     if (state.conditional.if_state == IF_OUTSIDE) {
         report_error(ERROR_BAD_IF_NESTING);
-        return -1;
+        return;
     }
     state.conditional.if_state = IF_OUTSIDE;
-    state.conditional.condition_on = 1;
-    return 0;
+    state.conditional.condition_on = true;
 }
 
 }  // namespace orbasm

@@ -5,8 +5,8 @@
 
 namespace orbasm {
 
-std::int16_t handle_if();
-std::int16_t handle_else();
-std::int16_t handle_endif();
+void handle_if();
+void handle_else();
+void handle_endif();
 
 }  // namespace orbasm

@@ -7,15 +7,18 @@
 
 namespace orbasm {
 
-inline constexpr std::int16_t CONTROL_DONE = 0;
-inline constexpr std::int16_t CONTROL_INVALID = 1;  // the caller reports error 40
-inline constexpr std::int16_t CONTROL_MOVED = 2;    // the cursor is at the start of another text
+// What a control line's handler leaves for the line loop.
+enum class ControlStatus : std::uint8_t {
+    DONE,     // obeyed; the line ends as any other
+    INVALID,  // malformed: the caller reports error 40
+    MOVED,    // the cursor is at the start of another text
+};
 
 // One command: the byte after the '*' and the handler that obeys the line,
 // called with the cursor on that byte.
 struct ControlLineEntry {
     char command;
-    std::int16_t (*routine)();
+    ControlStatus (*routine)();
 };
 
 inline constexpr int CONTROL_LINE_COUNT = 15;
@@ -23,6 +26,12 @@ inline constexpr int CONTROL_LINE_COUNT = 15;
 extern const ControlLineEntry ControlLineTable[];
 
 // The control line at the cursor (on its '*').
-std::int16_t process_control_line();
+[[nodiscard]] ControlStatus process_control_line();
+
+// The control line at the cursor as the line loops obey it: a malformed one
+// is reported (error 40). True when the cursor has moved to the start of
+// another text, whose first line the loop starts at once; false when the
+// line ends as any other.
+[[nodiscard]] bool obey_control_line();
 
 }  // namespace orbasm

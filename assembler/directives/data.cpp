@@ -38,21 +38,21 @@ std::uint16_t draw_random() {
 std::uint8_t random_below(std::uint8_t n) { return static_cast<std::uint8_t>(draw_random() % n); }
 
 // handle_defb: DEFB n,... — bytes, "?" for a random one, "DEFB 1,#FF,-1,"A",?"
-std::int16_t handle_defb() {
+void handle_defb() {
     skip_blanks();
     for (;;) {
-        if (is_end_char(*state.source_cursor)) return 0;
+        if (is_end_char(*state.source_cursor)) return;
         std::uint8_t byte;
         if (*state.source_cursor == '?') {
             byte = static_cast<std::uint8_t>(draw_random() & 0xFF);
         } else {
             std::uint16_t value = 0;
-            if (evaluate_operand(value) != 0) return -1;
+            if (evaluate_operand(value) != 0) return;
             // Read as signed, so -128..-1 are bytes too (and 65535 is -1).
             const auto signed_value = static_cast<std::int16_t>(value);
             if (signed_value < -128 || signed_value > 255) {
                 report_error(ERROR_BYTE_EXPECTED);
-                return -1;
+                return;
             }
             byte = static_cast<std::uint8_t>(value & 0xFF);
         }
@@ -62,61 +62,59 @@ std::int16_t handle_defb() {
 }
 
 // handle_defw: DEFW nn,... — words, low byte first, "?" for a random one, "DEFW START,#4000,?"
-std::int16_t handle_defw() {
+void handle_defw() {
     skip_blanks();
     for (;;) {
-        if (is_end_char(*state.source_cursor)) return 0;
+        if (is_end_char(*state.source_cursor)) return;
         std::uint16_t value = 0;
         if (*state.source_cursor == '?')
             value = draw_random();
         else if (evaluate_operand(value) != 0)
-            return -1;
+            return;
         emit_word(value);
         next_data_operand();
     }
 }
 
 // handle_defm: DEFM "text" — the bytes of the string as they stand in the source, "DEFM "Hello""
-std::int16_t handle_defm() {
+void handle_defm() {
     const char c = skip_blanks();
     if (c != '"') {
         report_error(is_end_char(c) ? ERROR_MISSING_OPERAND : ERROR_BAD_STRING);
-        return -1;
+        return;
     }
     char* p = state.source_cursor + 1;
     for (; *p != '"'; ++p) {
         if (*p == '\r') {
             state.source_cursor = p;
             report_error(ERROR_BAD_STRING);
-            return -1;
+            return;
         }
         emit_byte(static_cast<std::uint8_t>(*p));
     }
     state.source_cursor = p + 1;
-    return 0;
 }
 
 // handle_defs: DEFS n[,fill] — n equal bytes (0 unless a fill is given), "DEFS 256,#FF"
-std::int16_t handle_defs() {
+void handle_defs() {
     std::uint16_t count = 0;
-    if (evaluate_forced_operand(count) != 0) return -1;
+    if (evaluate_forced_operand(count) != 0) return;
     std::uint16_t fill = 0;
     if (skip_to_next_operand() == 0) {
         // Computed in pass 2 only: it does not change the size of the line.
         std::uint16_t value = 0;
-        if (evaluate_expression(value) != EVAL_BAD) {
+        if (evaluate_expression(value) != EvalStatus::BAD) {
             if (value > 255) report_error(ERROR_BYTE_EXPECTED);
             fill = value;
         }
     }
     for (std::uint32_t i = 0; i < count; ++i) emit_byte(static_cast<std::uint8_t>(fill & 0xFF));
-    return 0;
 }
 
 // handle_defr: DEFR n — n bytes that look like Z80 code, "DEFR 200"
-std::int16_t handle_defr() {
+void handle_defr() {
     std::uint16_t count = 0;
-    if (evaluate_forced_operand(count) != 0) return -1;
+    if (evaluate_forced_operand(count) != 0) return;
     // Seeded from its own address, DEFR gives the same bytes whatever drew
     // from the generator before it.
     seed_random(state.location_counter);
@@ -140,7 +138,6 @@ std::int16_t handle_defr() {
         else
             state.defr_index = static_cast<std::uint16_t>(index + 1);
     }
-    return 0;
 }
 
 }  // namespace orbasm

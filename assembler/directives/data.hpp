@@ -8,11 +8,11 @@
 
 namespace orbasm {
 
-std::int16_t handle_defb();
-std::int16_t handle_defw();
-std::int16_t handle_defm();
-std::int16_t handle_defs();
-std::int16_t handle_defr();
+void handle_defb();
+void handle_defw();
+void handle_defm();
+void handle_defs();
+void handle_defr();
 
 // The generator (its state is state.random_state): a linear congruential
 // generator, state = state * 214013 + 2531011 modulo 2^32.

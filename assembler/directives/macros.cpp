@@ -54,17 +54,12 @@ bool body_word_goes_on() {
 // only control lines are obeyed. The cursor is left on the ENDM line.
 void scan_body() {
     for (;;) {
-        state.line_start = state.source_cursor;
-        state.line_address = state.location_counter;
-        switch (classify_line(*state.source_cursor)) {
+        switch (start_line()) {
             case END_OF_TEXT:
                 fatal_error(ERROR_MACRO_NOT_ENDED);
-            case CONTROL_LINE: {
-                const std::int16_t result = process_control_line();
-                if (result == CONTROL_MOVED) continue;
-                if (result == CONTROL_INVALID) report_error(ERROR_UNUSED_CONTROL_LINE);
+            case CONTROL_LINE:
+                if (obey_control_line()) continue;
                 break;
-            }
             case EMPTY_LINE:
             case COMMENT_LINE:
                 break;
@@ -83,7 +78,7 @@ void scan_body() {
 }  // namespace
 
 // handle_mac: NAME MAC — the lines up to ENDM become the macro NAME, "PRINTAT MAC"
-std::int16_t handle_mac() {
+void handle_mac() {
     // The line after the MAC line is where the body begins.
     char* line_end = state.source_cursor;
     while (*line_end != '\r') ++line_end;
@@ -92,14 +87,13 @@ std::int16_t handle_mac() {
     if (state.pass_number == 1) record_macro(body);
     finish_line(LIST_CODE);
     scan_body();
-    return 0;
 }
 
 // handle_endm: ENDM — the end of a macro body; reading goes back to the line after the call, "ENDM"
-std::int16_t handle_endm() {
+void handle_endm() {
     if (!state.macros.in_macro) {
         report_error(ERROR_ENDM_WITHOUT_MAC);
-        return -1;
+        return;
     }
     skip_to_next_line();
     write_listing_line(state.line_number, LIST_TEXT);
@@ -107,19 +101,21 @@ std::int16_t handle_endm() {
     // after the call, whose number follows the call's, and lists nothing,
     // since the call line was listed by the call.
     state.line_start = state.source_cursor = state.macros.macro_return_cursor;
-    state.listing.listing_skip_next = 1;
+    state.listing.listing_skip_next = true;
     state.line_number = state.macros.macro_return_line;
-    state.macros.in_macro = 0;
-    return 0;
+    state.macros.in_macro = false;
 }
 
 // expand_macro_call: a statement word that names a macro, "PRINTAT 5,6"
-std::int16_t expand_macro_call() {
+bool expand_macro_call() {
     std::uint16_t macro_number = 0;
-    // An unknown name is left to the caller's error 19; a label (17) or a word
-    // that does not begin with a letter (38) has been reported by the lookup.
-    if (lookup_symbol(LOOKUP_REFER, macro_number, SYMBOL_MACRO) != LOOKUP_OK) return -1;
-    if (macro_number >= MAX_MACROS || state.macros.macro_bodies[macro_number] == nullptr) return -1;
+    // Every false return is followed by the caller's error 19, so that some
+    // lines report two errors: a label called (17) or a word that does not
+    // begin with a letter (38), which the lookup reports, a malformed
+    // argument (12) and an eleventh argument (15), each then 19. A name
+    // that the table does not know yet is 19 alone.
+    if (lookup_symbol(LOOKUP_REFER, macro_number, SYMBOL_MACRO) != LookupStatus::OK) return false;
+    if (macro_number >= MAX_MACROS || state.macros.macro_bodies[macro_number] == nullptr) return false;
     if (state.macros.in_macro) fatal_error(ERROR_NESTED_MACRO);
 
     // The arguments bind =0 to =9; in pass 1 each of them is 0.
@@ -128,10 +124,10 @@ std::int16_t expand_macro_call() {
     while (!is_end_char(*state.source_cursor)) {
         if (given == MACRO_PARAMETERS) {
             report_error(ERROR_TOO_MANY_PARAMS);
-            return -1;
+            return false;
         }
         std::uint16_t value = 0;
-        if (evaluate_operand(value) != 0) return -1;
+        if (evaluate_operand(value) != 0) return false;
         state.macros.macro_params[static_cast<std::size_t>(given)] = value;
         state.macros.macro_param_set[static_cast<std::size_t>(given)] = 1;
         ++given;
@@ -148,9 +144,9 @@ std::int16_t expand_macro_call() {
     state.macros.macro_return_cursor = line_end;
 
     state.source_cursor = state.macros.macro_bodies[macro_number];
-    state.macros.in_macro = 1;
+    state.macros.in_macro = true;
     state.line_number = MACRO_FIRST_LINE;
-    return 0;
+    return true;
 }
 
 }  // namespace orbasm

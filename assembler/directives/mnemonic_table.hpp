@@ -8,8 +8,11 @@
 
 namespace orbasm {
 
-// A handler assembles one statement from the cursor on: 0 done, -1 error reported.
-using InstructionHandler = std::int16_t (*)();
+// A handler assembles one statement from the cursor on. It reports its own
+// errors and returns nothing: whatever happened, the pass loop ends the line
+// after it. (MAC leaves the cursor on the ENDM line of its body, and ENDM on
+// the end of the call line, so that the loop ends those lines.)
+using InstructionHandler = void (*)();
 
 struct MnemonicEntry {
     const char* name;  // upper case, 2 to 5 letters

@@ -5,10 +5,10 @@
 
 namespace orbasm {
 
-std::int16_t handle_org();
-std::int16_t handle_disp();
-std::int16_t handle_endd();
-std::int16_t handle_ent();
-std::int16_t handle_equ();
+void handle_org();
+void handle_disp();
+void handle_endd();
+void handle_ent();
+void handle_equ();
 
 }  // namespace orbasm

@@ -122,8 +122,7 @@ std::int16_t load_source_file(std::string& name, std::uint8_t n) {
     if (n == 1) state.listing_file.format(TEXT_ROOT_FILE_LINE.c_str(), 0u, state.sources.file_names[0].c_str());
     if (n != 0) state.listing_file.format(TEXT_SOURCE_FILE_LINE.c_str(), unsigned(n), state.sources.file_names[n].c_str());
 
-    state.path_buffer = name + (sym ? ".sym" : ".a80");
-    return read_text(state.path_buffer, n) ? 0 : 1;
+    return read_text(name + (sym ? ".sym" : ".a80"), n) ? 0 : 1;
 }
 
 void include_source_file() {

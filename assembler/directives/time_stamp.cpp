@@ -43,12 +43,11 @@ void format_time_stamp(const platform::LocalTime& time, char (&stamp)[TIME_STAMP
 }
 
 // handle_time: TIME — the date and time of the assembly as 20 ASCII bytes, "TIME"
-std::int16_t handle_time() {
+void handle_time() {
     // Read in each pass: the stamp stored is the time at which pass 2 got here.
     char stamp[TIME_STAMP_LENGTH];
     format_time_stamp(platform::local_time_now(), stamp);
     for (char c : stamp) emit_byte(static_cast<std::uint8_t>(c));
-    return 0;
 }
 
 }  // namespace orbasm

@@ -13,6 +13,6 @@ inline constexpr int TIME_STAMP_LENGTH = 20;
 // year, each field with leading zeros, separated by blanks.
 void format_time_stamp(const platform::LocalTime& time, char (&stamp)[TIME_STAMP_LENGTH]);
 
-std::int16_t handle_time();
+void handle_time();
 
 }  // namespace orbasm

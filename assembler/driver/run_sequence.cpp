@@ -128,10 +128,9 @@ int run(int argc, char** argv) {
     std::string name;
     if (!obtain_source_name(arguments, name)) return 1;
     if (load_source_file(name, 0) != 0) return 1;
-    state.sources.root_loaded = 1;
+    state.sources.root_loaded = true;
 
-    state.path_buffer = name + ".lst";
-    if (!state.listing_file.create(state.path_buffer)) {
+    if (!state.listing_file.create(name + ".lst")) {
         platform::console_system_error(TEXT_LISTING_OPEN_FAILED.view(), state.listing_file.error());
         return 1;
     }

@@ -19,20 +19,19 @@ RegisterPair plain_pair(RegisterPair pair) {
 RegisterPair plain_pair(const char* p) { return plain_pair(register_pair(p)); }
 
 // The end of a 16-bit form: the pair name just read must end its operand.
-std::int16_t check_end_after_pair(char* pair) {
-    if (is_end_char(pair[2])) return 0;
+void check_end_after_pair(char* pair) {
+    if (is_end_char(pair[2])) return;
     state.source_cursor = pair + 2;
     report_error(ERROR_BAD_OPERAND);
-    return -1;
 }
 
 // The last byte of a 16-bit form, the row's second opcode with the field of
 // the source pair read at source (PAIR_NONE: the operand error), and the end
 // of the operand after the pair.
-std::int16_t pair_form(RegisterPair pair, char* source) {
+void pair_form(RegisterPair pair, char* source) {
     if (pair == PAIR_NONE) {
         report_operand_error();
-        return -1;
+        return;
     }
     emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
     return check_end_after_pair(source);
@@ -40,27 +39,27 @@ std::int16_t pair_form(RegisterPair pair, char* source) {
 
 // ADD A,s / ADC A,s / SBC A,s with the cursor on the A: the second operand
 // goes through the 8-bit encoder with the row's base.
-std::int16_t accumulator_form(std::uint8_t base) {
+void accumulator_form(std::uint8_t base) {
     const char next = state.source_cursor[1];
     if (next != ',' && !is_end_char(next)) {
         ++state.source_cursor;
         report_error(ERROR_BAD_OPERAND);
-        return -1;
+        return;
     }
-    if (reach_second_operand() != 0) return -1;
+    if (reach_second_operand() != 0) return;
     return encode_r8_operand(base);
 }
 
 }  // namespace
 
 // handle_alu: SUB s, AND s, XOR s, OR s, CP s — 8-bit operation with A, "AND (IX+3)"
-std::int16_t handle_alu() {
+void handle_alu() {
     skip_blanks();
     return encode_r8_operand(state.opcodes.base);
 }
 
 // handle_add: ADD A,s, ADD HL,ss, ADD IX,ss, ADD IY,ss — addition, "ADD IX,DE"
-std::int16_t handle_add() {
+void handle_add() {
     skip_blanks();
     char* destination = state.source_cursor;
     if (to_upper(destination[0]) == 'A') return accumulator_form(state.opcodes.base);
@@ -72,9 +71,9 @@ std::int16_t handle_add() {
         emit_byte(prefix);
     } else if (destination_pair != PAIR_HL) {
         report_operand_error();
-        return -1;
+        return;
     }
-    if (reach_second_operand() != 0) return -1;
+    if (reach_second_operand() != 0) return;
     // BC, DE and SP go with every destination; HL, IX and IY only with themselves.
     char* source = state.source_cursor;
     const RegisterPair source_pair = register_pair(source);
@@ -85,22 +84,22 @@ std::int16_t handle_add() {
 }
 
 // handle_adc_sbc: ADC A,s, ADC HL,ss, SBC A,s, SBC HL,ss — with carry, "SBC HL,DE"
-std::int16_t handle_adc_sbc() {
+void handle_adc_sbc() {
     skip_blanks();
     char* destination = state.source_cursor;
     if (to_upper(destination[0]) == 'A') return accumulator_form(state.opcodes.base);
     if (plain_pair(destination) != PAIR_HL) {
         report_operand_error();
-        return -1;
+        return;
     }
-    if (reach_second_operand() != 0) return -1;
+    if (reach_second_operand() != 0) return;
     emit_byte(PREFIX_ED);
     char* source = state.source_cursor;
     return pair_form(plain_pair(source), source);
 }
 
 // handle_inc_dec: INC s, INC ss, DEC s, DEC ss — increment or decrement, "DEC (IY-1)"
-std::int16_t handle_inc_dec() {
+void handle_inc_dec() {
     skip_blanks();
     const std::uint8_t base = state.opcodes.base;
     char* operand = state.source_cursor;
@@ -113,10 +112,9 @@ std::int16_t handle_inc_dec() {
     if (!is_end_char(operand[2])) {
         state.source_cursor = operand + 2;
         report_error(ERROR_MISSING_OPERAND);
-        return -1;
+        return;
     }
     emit_byte(static_cast<std::uint8_t>(state.opcodes.second + pair_field(pair)));
-    return 0;
 }
 
 }  // namespace orbasm

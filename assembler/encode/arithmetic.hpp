@@ -5,9 +5,9 @@
 
 namespace orbasm {
 
-std::int16_t handle_add();
-std::int16_t handle_alu();
-std::int16_t handle_adc_sbc();
-std::int16_t handle_inc_dec();
+void handle_add();
+void handle_alu();
+void handle_adc_sbc();
+void handle_inc_dec();
 
 }  // namespace orbasm

@@ -7,41 +7,40 @@
 #include "scan/diagnostics.hpp"
 
 namespace orbasm {
-std::int16_t encode_cb_operand(std::uint8_t op) {
+void encode_cb_operand(std::uint8_t op) {
     if (*state.source_cursor == '(') return encode_memory_operand(PREFIX_CB, static_cast<std::uint8_t>(op + MEMORY_CODE));
     const std::uint8_t code = lone_register_code(state.source_cursor);
     if (code == NO_REGISTER) {
         report_operand_error();
-        return -1;
+        return;
     }
     emit_byte(PREFIX_CB);
     emit_byte(static_cast<std::uint8_t>(op + code));
     ++state.source_cursor;
-    return 0;
 }
 
 // handle_shift: RLC, RRC, RL, RR, SLA, SRA, SLI, SRL m — rotate or shift, "SLA (IX+3)"
-std::int16_t handle_shift() {
+void handle_shift() {
     skip_blanks();
     return encode_cb_operand(state.opcodes.base);
 }
 
 // handle_bit: BIT b,m, RES b,m, SET b,m — test, reset or set bit b, "SET 7,(HL)"
-std::int16_t handle_bit() {
+void handle_bit() {
     skip_blanks();
     // A literal digit, not an expression.
     const char digit = *state.source_cursor;
     if (digit < '0' || digit > '7') {
         report_operand_error();
-        return -1;
+        return;
     }
     const char after = state.source_cursor[1];
     if (after != ',' && static_cast<unsigned char>(after) > 0x20) {
         ++state.source_cursor;
         report_error(ERROR_BAD_OPERAND);
-        return -1;
+        return;
     }
-    if (reach_second_operand() != 0) return -1;
+    if (reach_second_operand() != 0) return;
     return encode_cb_operand(static_cast<std::uint8_t>(state.opcodes.base + 8 * (digit - '0')));
 }
 

@@ -5,7 +5,7 @@
 
 namespace orbasm {
 
-std::int16_t handle_implied();
-std::int16_t handle_ed_implied();
+void handle_implied();
+void handle_ed_implied();
 
 }  // namespace orbasm

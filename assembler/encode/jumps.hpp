@@ -5,11 +5,11 @@
 
 namespace orbasm {
 
-std::int16_t handle_jp();
-std::int16_t handle_call();
-std::int16_t handle_ret();
-std::int16_t handle_jr();
-std::int16_t handle_djnz();
-std::int16_t handle_rst();
+void handle_jp();
+void handle_call();
+void handle_ret();
+void handle_jr();
+void handle_djnz();
+void handle_rst();
 
 }  // namespace orbasm

@@ -5,6 +5,6 @@
 
 namespace orbasm {
 
-std::int16_t handle_ld();
+void handle_ld();
 
 }  // namespace orbasm

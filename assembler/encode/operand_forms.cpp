@@ -61,9 +61,9 @@ std::int16_t parse_index_displacement(std::int16_t& displacement) {
     std::uint16_t value = 0;
     c = *state.source_cursor;
     if (is_digit(c) || c == '#' || c == '%' || c == '"') {
-        if (parse_primary(value) != PRIMARY_OK) value = 0;
+        if (parse_primary(value) != PrimaryStatus::OK) value = 0;
     } else {
-        if (lookup_symbol(LOOKUP_REFER, value, SYMBOL_LABEL) != LOOKUP_OK) value = 0;
+        if (resolve_reference(value) != LookupStatus::OK) value = 0;
     }
     if (negative) value = static_cast<std::uint16_t>(0u - value);
     const std::int16_t signed_value = static_cast<std::int16_t>(value);
@@ -94,7 +94,7 @@ std::int16_t close_register_bracket() {
     return -1;
 }
 
-std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode) {
+void encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode) {
     ++state.source_cursor;
     skip_blanks();
     const char* p = state.source_cursor;
@@ -102,17 +102,18 @@ std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode
     if (r == 'H') {
         if (to_upper(p[1]) != 'L') {
             report_error(ERROR_BAD_OPERAND);
-            return -1;
+            return;
         }
         if (lead != NO_PREFIX) emit_byte(lead);
         emit_byte(memory_opcode);
-        return close_register_bracket();
+        close_register_bracket();
+        return;
     }
     if (r == 'I') {
         const std::uint8_t prefix = index_prefix(p);
         if (prefix == NO_PREFIX) {
             report_error(ERROR_BAD_OPERAND);
-            return -1;
+            return;
         }
         emit_byte(prefix);
         // Behind a lead byte the displacement comes before the opcode.
@@ -121,17 +122,16 @@ std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode
         std::int16_t displacement = 0;
         if (parse_index_displacement(displacement) != 0) {
             report_error(ERROR_BAD_INDEX_ADDRESSING);
-            return -1;
+            return;
         }
         emit_byte(static_cast<std::uint8_t>(displacement));
         if (lead != NO_PREFIX) emit_byte(memory_opcode);
-        return 0;
+        return;
     }
     report_operand_error();
-    return -1;
 }
 
-std::int16_t encode_r8_operand(std::uint8_t base) {
+void encode_r8_operand(std::uint8_t base) {
     // INC and DEC take the register in bits 3 to 5, the others in bits 0 to 2.
     const bool inc_dec = base < INC_DEC_BASE_END;
     const std::uint8_t offset = inc_dec ? MEMORY_CODE << 3 : MEMORY_CODE;
@@ -141,23 +141,22 @@ std::int16_t encode_r8_operand(std::uint8_t base) {
         emit_byte(static_cast<std::uint8_t>(base + (inc_dec ? code << 3 : code)));
         if (state.displacement_pending) emit_byte(static_cast<std::uint8_t>(state.index_displacement));
         ++state.source_cursor;
-        return 0;
+        return;
     }
     if (inc_dec) {
         report_operand_error();
-        return -1;
+        return;
     }
     std::uint16_t value = 0;
-    if (evaluate_operand(value) != 0) return -1;
+    if (evaluate_operand(value) != 0) return;
     const std::int16_t signed_value = static_cast<std::int16_t>(value);
     if (signed_value > 255 || signed_value < -128) {
         report_error(ERROR_BYTE_EXPECTED);
-        return -1;
+        return;
     }
     emit_byte(static_cast<std::uint8_t>(base ^ IMMEDIATE_FORM_BITS));
     if (state.displacement_pending) emit_byte(static_cast<std::uint8_t>(state.index_displacement));
     emit_byte(static_cast<std::uint8_t>(value));
-    return 0;
 }
 
 }  // namespace orbasm

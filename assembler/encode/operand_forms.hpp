@@ -121,7 +121,7 @@ inline std::uint8_t lone_register_code(const char* p) {
 // (HL) emits [lead] opcode; (IX+d) and (IY+d) emit the prefix, then lead, d,
 // opcode with a lead (CB), or opcode, d without one. 0, or -1 after an error
 // (the bytes emitted before it stay).
-std::int16_t encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode);
+void encode_memory_operand(std::uint8_t lead, std::uint8_t memory_opcode);
 
 // The bases of INC (0x04) and DEC (0x05), and no others, lie below this.
 inline constexpr std::uint8_t INC_DEC_BASE_END = 6;
@@ -133,6 +133,6 @@ inline constexpr std::uint8_t IMMEDIATE_FORM_BITS = 0x46;
 // The 8-bit operand at the cursor: a register, (HL), (IX+d), (IY+d), or
 // (besides INC and DEC, whose bases lie below INC_DEC_BASE_END) an
 // immediate byte.
-std::int16_t encode_r8_operand(std::uint8_t base);
+void encode_r8_operand(std::uint8_t base);
 
 }  // namespace orbasm

@@ -34,14 +34,14 @@ bool at_port_c() {
 }  // namespace
 
 // handle_push_pop: PUSH qq, POP qq with BC, DE, HL, AF, IX, IY — stack transfer, "PUSH AF"
-std::int16_t handle_push_pop() {
+void handle_push_pop() {
     skip_blanks();
     char* p = state.source_cursor;
     // BC, DE, HL, AF, IX, IY; anything else is error 1, or 2 when missing.
     const RegisterPair pair = register_pair(p);
     if (pair == PAIR_NONE || pair == PAIR_SP) {
         report_operand_error();
-        return -1;
+        return;
     }
     if (pair == PAIR_IX || pair == PAIR_IY) emit_byte(index_prefix(p));
     const std::uint8_t field = pair_field(pair);
@@ -50,13 +50,12 @@ std::int16_t handle_push_pop() {
     if (!is_end_char(p[2])) {
         state.source_cursor = p + 2;
         report_error(ERROR_BAD_OPERAND);
-        return -1;
+        return;
     }
-    return 0;
 }
 
 // handle_ex: EX (SP),HL, EX (SP),IX, EX (SP),IY, EX AF,AF', EX DE,HL — exchange, "EX DE,HL"
-std::int16_t handle_ex() {
+void handle_ex() {
     skip_blanks();
     const char first = to_upper(*state.source_cursor);
     if (first == '(') {
@@ -65,28 +64,28 @@ std::int16_t handle_ex() {
         const char* p = state.source_cursor;
         if (to_upper(p[0]) != 'S' || to_upper(p[1]) != 'P') {
             report_error(ERROR_BAD_OPERAND);
-            return -1;
+            return;
         }
         // The closing bracket is not examined.
-        if (reach_second_operand() != 0) return -1;
+        if (reach_second_operand() != 0) return;
         p = state.source_cursor;
         const char second = to_upper(p[0]);
         if (second == 'H') {
             emit_byte(OPCODE_EX_SP_HL);
-            return 0;
+            return;
         }
         if (second == 'I') {
             const std::uint8_t prefix = index_prefix(p);
             if (prefix == NO_PREFIX) {
                 report_error(ERROR_BAD_OPERAND);
-                return -1;
+                return;
             }
             emit_byte(prefix);
             emit_byte(OPCODE_EX_SP_HL);
-            return 0;
+            return;
         }
         report_operand_error();
-        return -1;
+        return;
     }
     // AF,AF' and DE,HL are known by their first letters; the opcode goes out
     // before the second operand is checked.
@@ -95,9 +94,9 @@ std::int16_t handle_ex() {
         skip_to_next_operand();
         if (to_upper(*state.source_cursor) != 'A') {
             report_operand_error();
-            return -1;
+            return;
         }
-        return 0;
+        return;
     }
     if (first == 'D') {
         emit_byte(OPCODE_EX_DE_HL);
@@ -105,113 +104,109 @@ std::int16_t handle_ex() {
         const char* p = state.source_cursor;
         if (to_upper(p[0]) != 'H' || to_upper(p[1]) != 'L') {
             report_operand_error();
-            return -1;
+            return;
         }
-        return 0;
+        return;
     }
     report_operand_error();
-    return -1;
 }
 
 // handle_im: IM 0, IM 1, IM 2 — interrupt mode, "IM 2"
-std::int16_t handle_im() {
+void handle_im() {
     skip_blanks();
     emit_byte(PREFIX_ED);
     // A literal digit, not an expression.
     const char mode = *state.source_cursor;
     if (mode < '0' || mode > '2') {
         report_operand_error();
-        return -1;
+        return;
     }
     emit_byte(InterruptModeTable[mode - '0']);
     ++state.source_cursor;
     if (!is_end_char(*state.source_cursor)) {
         report_error(ERROR_BAD_OPERAND);
-        return -1;
+        return;
     }
-    return 0;
 }
 
 // handle_in: IN A,(n), IN r,(C) — port input, "IN A,(#FE)"
-std::int16_t handle_in() {
+void handle_in() {
     skip_blanks();
     const char* p = state.source_cursor;
     const std::uint8_t code = register_code(p[0]);
     if (code == NO_REGISTER || is_name_char(p[1])) {
         report_operand_error();
-        return -1;
+        return;
     }
-    if (reach_second_operand() != 0) return -1;
+    if (reach_second_operand() != 0) return;
     if (*state.source_cursor != '(') {
         report_error(ERROR_NO_OPENING_BRACKET);
-        return -1;
+        return;
     }
     ++state.source_cursor;
     skip_blanks();
     if (code == REGISTER_A && !at_port_c()) {
         // The port number; its closing bracket is not required.
         std::uint16_t port = 0;
-        if (evaluate_operand(port) != 0) return -1;
+        if (evaluate_operand(port) != 0) return;
         if (static_cast<std::int16_t>(port) < 0 || port > 255) {
             report_error(ERROR_BYTE_EXPECTED);
-            return -1;
+            return;
         }
         emit_byte(OPCODE_IN_A_PORT);
         emit_byte(static_cast<std::uint8_t>(port));
-        return 0;
+        return;
     }
     if (to_upper(*state.source_cursor) != 'C') {
         report_operand_error();
-        return -1;
+        return;
     }
     ++state.source_cursor;
     skip_blanks();
     if (*state.source_cursor != ')') {
         report_error(ERROR_NO_CLOSING_BRACKET);
-        return -1;
+        return;
     }
     emit_byte(PREFIX_ED);
     emit_byte(static_cast<std::uint8_t>(OPCODE_IN_R_C + (code << 3)));
-    return 0;
 }
 
 // handle_out: OUT (n),A, OUT (C),r — port output, "OUT (#FE),A"
-std::int16_t handle_out() {
+void handle_out() {
     skip_blanks();
     if (*state.source_cursor != '(') {
         report_error(ERROR_NO_OPENING_BRACKET);
-        return -1;
+        return;
     }
     ++state.source_cursor;
     skip_blanks();
     if (at_port_c()) {
         // The bracket after C is not required.
-        if (reach_second_operand() != 0) return -1;
+        if (reach_second_operand() != 0) return;
         const char* p = state.source_cursor;
         const std::uint8_t code = register_code(p[0]);
         if (code == NO_REGISTER || (p[1] != ')' && !is_end_char(p[1]))) {
             report_error(ERROR_BAD_OPERAND);
-            return -1;
+            return;
         }
         emit_byte(PREFIX_ED);
         emit_byte(static_cast<std::uint8_t>(OPCODE_OUT_C_R + (code << 3)));
-        return 0;
+        return;
     }
     emit_byte(OPCODE_OUT_PORT_A);
     std::uint16_t port = 0;
     // A malformed port has been reported by the evaluator.
-    if (evaluate_expression(port) == EVAL_BAD) return -1;
+    if (evaluate_expression(port) == EvalStatus::BAD) return;
     if (static_cast<std::int16_t>(port) < 0 || port > 255) {
         report_error(ERROR_BYTE_EXPECTED);
-        return -1;
+        return;
     }
     emit_byte(static_cast<std::uint8_t>(port));
     // Neither the closing bracket nor what follows the A is examined.
     if (skip_to_next_operand() != 0 || to_upper(*state.source_cursor) != 'A') {
         report_operand_error();
-        return -1;
+        return;
     }
-    return 0;
 }
 
 }  // namespace orbasm

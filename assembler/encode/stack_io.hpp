@@ -5,10 +5,10 @@
 
 namespace orbasm {
 
-std::int16_t handle_push_pop();
-std::int16_t handle_ex();
-std::int16_t handle_im();
-std::int16_t handle_in();
-std::int16_t handle_out();
+void handle_push_pop();
+void handle_ex();
+void handle_im();
+void handle_in();
+void handle_out();
 
 }  // namespace orbasm

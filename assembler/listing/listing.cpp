@@ -80,7 +80,7 @@ static_assert(TEXT_MACRO_MARK.view().size() == 5, "the macro mark fills the addr
 static_assert(MAX_SOURCE_FILES <= 100, "file numbers are listed with two digits");
 
 // The listing line's head: address, code column, file number and line number.
-char* put_line_head(char* p, std::uint16_t line_number, char kind) {
+char* put_line_head(char* p, std::uint16_t line_number, ListingKind kind) {
     const std::uint16_t produced = static_cast<std::uint16_t>(state.location_counter - state.line_address);
 
     // Address column.
@@ -140,9 +140,9 @@ std::size_t text_length(const char* text) {
 
 }  // namespace
 
-void write_listing_line(std::uint16_t line_number, char kind) {
+void write_listing_line(std::uint16_t line_number, ListingKind kind) {
     if (state.listing.listing_skip_next) {
-        state.listing.listing_skip_next = 0;
+        state.listing.listing_skip_next = false;
         return;
     }
     if (state.pass_number == 1 || !state.listing.listing_on || (state.macros.in_macro && !state.listing.listing_macros)) return;

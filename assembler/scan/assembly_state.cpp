@@ -18,20 +18,20 @@ void reset_pass_state() {
     state.disp_offset = 0;
     state.output.start_address = 0;
     state.source_cursor = state.sources.texts[0].begin();
-    state.macros.in_macro = 0;
+    state.macros.in_macro = false;
     state.macros.macro_count = 0;
     state.binary_index = 0;
     state.sources.file_count = 0;
     state.file_index = 0;
-    state.listing.listing_macros = 1;
-    state.listing.listing_on = 1;
-    state.listing.listing_decimal = 1;
-    state.listing.listing_code = 1;
-    state.listing.listing_skip_next = 0;
+    state.listing.listing_macros = true;
+    state.listing.listing_on = true;
+    state.listing.listing_decimal = true;
+    state.listing.listing_code = true;
+    state.listing.listing_skip_next = false;
     state.sources.include_depth = 0;
     state.current_page = 0;
-    state.output.snapshot_requested = 0;
-    state.conditional.condition_on = 1;
+    state.output.snapshot_requested = false;
+    state.conditional.condition_on = true;
     state.conditional.if_state = IF_OUTSIDE;
 }
 

@@ -62,18 +62,18 @@ struct CodeBlock {
 
 // The listing switches of the control lines L, M, D, C and E; reset for each pass.
 struct ListingSwitches {
-    std::uint8_t listing_on = 1;         // lines are listed; at the end, the symbol table report too
-    std::uint8_t listing_macros = 1;     // lines of macro expansions are listed
-    std::uint8_t listing_decimal = 1;    // addresses in decimal, else hexadecimal
-    std::uint8_t listing_code = 1;       // the object code column is shown
-    std::uint8_t listing_skip_next = 0;  // the next listing line is not written
+    bool listing_on = true;          // lines are listed; at the end, the symbol table report too
+    bool listing_macros = true;      // lines of macro expansions are listed
+    bool listing_decimal = true;     // addresses in decimal, else hexadecimal
+    bool listing_code = true;        // the object code column is shown
+    bool listing_skip_next = false;  // the next listing line is not written
 };
 
 // What the control lines and ENT choose for the output stage after pass 2.
 struct OutputSettings {
     std::uint8_t output_format = FORMAT_BINARY;
     std::uint16_t tap_flag = 0;              // flag byte of the TAP block
-    std::uint8_t snapshot_requested = 0;     // reset for each pass
+    bool snapshot_requested = false;         // reset for each pass
     std::uint16_t snapshot_pages = 8;        // 8, 16 or 32
     std::uint16_t start_address = 0;         // operand of ENT, 0 = none; reset for each pass
     std::uint8_t global_mode = GLOBALS_NONE;
@@ -87,13 +87,13 @@ inline constexpr std::uint8_t IF_IF_PART = 2;
 
 // IF, ELSE and ENDIF; reset for each pass.
 struct ConditionalState {
-    std::uint8_t condition_on = 1;  // 0 in the false branch of an IF
+    bool condition_on = true;  // false in the false branch of an IF
     std::uint8_t if_state = IF_OUTSIDE;
 };
 
 // Macro definitions and the expansion under way.
 struct MacroState {
-    std::uint8_t in_macro = 0;     // the lines of a body are being expanded; reset for each pass
+    bool in_macro = false;         // the lines of a body are being expanded; reset for each pass
     std::uint8_t macro_count = 0;  // macros defined in this pass; reset for each pass
     std::array<char*, MAX_MACROS> macro_bodies{};
     std::array<std::uint16_t, MACRO_PARAMETERS> macro_params{};
@@ -117,7 +117,7 @@ struct SourceFiles {
     // points into the including text); pass 2 enters file n only through an
     // include line of the same name.
     std::array<std::string_view, MAX_SOURCE_FILES> include_names{};
-    std::uint8_t root_loaded = 0;
+    bool root_loaded = false;
 };
 
 // What pass 2 compares at a step of the label road.
@@ -167,7 +167,6 @@ struct AssemblyState {
     std::uint16_t line_number = 0;
     std::uint8_t file_index = 0;
     SourceFiles sources;
-    std::string path_buffer;
 
     // Assembly position.
     std::uint8_t pass_number = 0;
@@ -184,8 +183,8 @@ struct AssemblyState {
     std::uint8_t current_mnemonic = 0;  // the row of the statement word
     StatementOpcodes opcodes;           // of that row, which the handlers encode from
     SymbolRecord* current_symbol = nullptr;
-    // 1 when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
-    std::uint8_t label_defined = 0;
+    // Set when this line's label was defined by the pass-1 loop (EQU and MAC change it then).
+    bool label_defined = false;
     std::uint8_t binary_index = 0;
     std::array<std::uint16_t, MAX_BINARY_INCLUDES> binary_lengths{};
     // What pass 1 recorded for the *B lines: their file names as written
@@ -200,7 +199,7 @@ struct AssemblyState {
 
     // Operand forms: a displacement parsed for an (IX+d) destination of LD.
     std::int16_t index_displacement = 0;
-    std::uint8_t displacement_pending = 0;
+    bool displacement_pending = false;
 
     ConditionalState conditional;
     MacroState macros;

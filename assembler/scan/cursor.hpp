@@ -117,11 +117,20 @@ inline constexpr std::array<LineClass, 60> LineClassTable = [] {
     return table;
 }();
 
-// The class of the line whose first byte is given. The pass loop and the
-// scan of a macro body classify lines with it.
+// The class of the line whose first byte is given.
 inline LineClass classify_line(char first) {
     const unsigned char byte = static_cast<unsigned char>(first);
     return byte > 0x3B ? LABEL_LINE : LineClassTable[byte];
+}
+
+// Begins the line at the cursor: its start, its address (the location
+// counter), no label defined on it yet; returns its class. The pass loop and
+// the scan of a macro body begin every line with it.
+inline LineClass start_line() {
+    state.line_start = state.source_cursor;
+    state.line_address = state.location_counter;
+    state.label_defined = false;
+    return classify_line(*state.source_cursor);
 }
 
 // Moves over blanks and tabs; returns the byte it stopped at.

@@ -1,25 +1,31 @@
 // Numbers and expressions: one constant (decimal, '#' hexadecimal, '%' binary,
-// or a character between double quotes) and the expression evaluator, which
-// applies eight operators strictly left to right on a 32-bit accumulator.
+// or a character between double quotes), the name operands ('$', the macro
+// parameters, labels) and the expression evaluator, which applies eight
+// operators strictly left to right on a 32-bit accumulator.
 #pragma once
 
 #include <cstdint>
 
 #include "scan/cursor.hpp"
 #include "scan/diagnostics.hpp"
+#include "scan/symbol_table.hpp"
 
 namespace orbasm {
 
 // Results of evaluate_expression.
-inline constexpr std::int16_t EVAL_OK = 0;
-inline constexpr std::int16_t EVAL_BAD = 1;
-inline constexpr std::int16_t EVAL_UNDEFINED = 2;
-inline constexpr std::int16_t EVAL_FAILED = -1;
+enum class EvalStatus : std::uint8_t {
+    OK,
+    BAD,        // malformed (a bad constant, name or operator is reported already); the caller reports the line's error
+    UNDEFINED,  // uses a label not defined yet, or pass 1 did not read it; the value is 0
+    FAILED,     // a computation failed (a division by zero, a product too large), reported already
+};
 
 // Results of parse_primary.
-inline constexpr std::int16_t PRIMARY_OK = 0;
-inline constexpr std::int16_t PRIMARY_NONE = 1;
-inline constexpr std::int16_t PRIMARY_BAD = -1;
+enum class PrimaryStatus : std::uint8_t {
+    OK,
+    NONE,  // no constant at the cursor
+    BAD,   // a malformed constant, reported already
+};
 
 // Digit runs of a base at the cursor, modulo 65536; an empty run is 0.
 std::uint16_t parse_decimal();
@@ -27,32 +33,37 @@ std::uint16_t parse_hex();
 std::uint16_t parse_binary();
 
 // One constant at the cursor.
-std::int16_t parse_primary(std::uint16_t& result);
+[[nodiscard]] PrimaryStatus parse_primary(std::uint16_t& result);
 
-// The expression at the cursor. In pass 1 it answers EVAL_UNDEFINED and 0
+// A name operand at the cursor: '$' (the address of the line, which sets
+// dollar_read), a macro parameter =0 to =9 inside an expansion, or a label
+// through lookup_symbol. The cursor passes it.
+[[nodiscard]] LookupStatus resolve_reference(std::uint16_t& value);
+
+// The expression at the cursor. In pass 1 it answers EvalStatus::UNDEFINED and 0
 // without reading anything.
-std::int16_t evaluate_expression(std::uint16_t& result);
+[[nodiscard]] EvalStatus evaluate_expression(std::uint16_t& result);
 
 // Forced evaluation: the expression is computed in pass 1 as well, so that
 // its operands may refer only to labels defined earlier.
-std::int16_t evaluate_forced(std::uint16_t& result);
+[[nodiscard]] EvalStatus evaluate_forced(std::uint16_t& result);
 
 // The expression of an operand: 0 with the value stored (a label not defined
 // yet leaves the value the evaluator gave), or -1 after a malformed
 // expression, reported as error 12.
 inline std::int16_t evaluate_operand(std::uint16_t& result) {
-    if (evaluate_expression(result) != EVAL_BAD) return 0;
+    if (evaluate_expression(result) != EvalStatus::BAD) return 0;
     report_error(ERROR_BAD_EXPRESSION);
     return -1;
 }
 
 // The outcome of a forced evaluation, for a value that decides the size or
-// the place of code: 0 for EVAL_OK; else error 12 for a malformed expression
+// the place of code: 0 for EvalStatus::OK; else error 12 for a malformed expression
 // or 23 for one that uses a label not defined yet (or whose computation
 // failed) is reported, and -1 returned.
-inline std::int16_t check_forced_status(std::int16_t status) {
-    if (status == EVAL_OK) return 0;
-    report_error(status == EVAL_BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
+inline std::int16_t check_forced_status(EvalStatus status) {
+    if (status == EvalStatus::OK) return 0;
+    report_error(status == EvalStatus::BAD ? ERROR_BAD_EXPRESSION : ERROR_DEFINED_LATER);
     return -1;
 }
 

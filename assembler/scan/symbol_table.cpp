@@ -38,6 +38,40 @@ void check_crossing(SymbolRecord& record) {
         record.page = PAGE_CROSSED;
 }
 
+// A definition of the record found or added for the name.
+LookupStatus define_record(SymbolRecord& record, bool added, std::uint16_t value, SymbolKind kind) {
+    if (added) {
+        record.kind = static_cast<std::uint8_t>(kind | SYMBOL_UNUSED);
+    } else if (record.kind != SYMBOL_UNDEFINED) {
+        report_error(ERROR_LABEL_REDEFINED);
+        return LookupStatus::FAILED;
+    } else {
+        // Referred to before: the name is used already.
+        record.kind = kind;
+    }
+    record.value = value;
+    record.page = page_of_definition(value);
+    return LookupStatus::OK;
+}
+
+// A reference to the record found or added for the name: a label's value,
+// or a macro's number for a call.
+LookupStatus refer_to_record(SymbolRecord& record, bool added, std::uint16_t& value, SymbolKind kind) {
+    if (added) return LookupStatus::UNDEFINED;
+    if (record.kind == SYMBOL_UNDEFINED) {
+        value = 0;
+        return LookupStatus::UNDEFINED;
+    }
+    if (kind == SYMBOL_MACRO && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_MACRO) {
+        report_error(ERROR_NOT_A_MACRO);
+        return LookupStatus::FAILED;
+    }
+    value = record.value;
+    record.kind = static_cast<std::uint8_t>(record.kind & ~SYMBOL_UNUSED);
+    check_crossing(record);
+    return LookupStatus::OK;
+}
+
 // The low count bytes of bytes (count at most 8).
 std::uint64_t low_bytes(std::uint64_t bytes, std::size_t count) {
     return count >= 8 ? bytes : bytes & ((std::uint64_t{1} << (8 * count)) - 1);
@@ -117,40 +151,12 @@ char bucket_second_char(int bucket) {
     return static_cast<char>('0' + column);
 }
 
-std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind) {
+LookupStatus lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind) {
     char* start = state.source_cursor;
     const char c1 = *start;
     if (!is_symbol_first_char(c1)) {
-        if (mode == LOOKUP_REFER && kind != SYMBOL_MACRO) {
-            if (c1 == '$') {
-                value = static_cast<std::uint16_t>(state.line_address + state.disp_offset);
-                state.dollar_read = true;
-                ++state.source_cursor;
-                return LOOKUP_OK;
-            }
-            if (c1 == '=') {
-                if (!state.macros.in_macro) {
-                    report_error(ERROR_PARAM_OUTSIDE_MACRO);
-                    return LOOKUP_FAILED;
-                }
-                char c = start[1];
-                if (!is_digit(c)) {
-                    report_error(ERROR_TOO_MANY_PARAMS);
-                    return LOOKUP_FAILED;
-                }
-                int n = c - '0';
-                if (state.macros.macro_param_set[n] == 0) {
-                    set_missing_parameter_digit(c);
-                    report_error(ERROR_PARAM_NOT_GIVEN);
-                    return LOOKUP_FAILED;
-                }
-                value = state.macros.macro_params[n];
-                state.source_cursor += 2;
-                return LOOKUP_OK;
-            }
-        }
         report_error(kind == SYMBOL_MACRO ? ERROR_COMMAND_FIRST_CHAR : ERROR_LABEL_FIRST_CHAR);
-        return LOOKUP_FAILED;
+        return LookupStatus::FAILED;
     }
 
     const int column = column_of(start[1]);
@@ -158,7 +164,7 @@ std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kin
     if (column < 0) {
         if (is_register_letter(c1)) {
             report_error(ERROR_REGISTER_NAME);
-            return LOOKUP_FAILED;
+            return LookupStatus::FAILED;
         }
         tail = start + 1;
     }
@@ -170,35 +176,7 @@ std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kin
     SymbolRecord& record = state.symbols.find_or_add(key, added);
     state.current_symbol = &record;
     state.source_cursor = name_end;
-    if (added) {
-        if (mode == LOOKUP_REFER) return LOOKUP_UNDEFINED;
-        record.value = value;
-        record.kind = static_cast<std::uint8_t>(kind | SYMBOL_UNUSED);
-        record.page = page_of_definition(value);
-        return LOOKUP_OK;
-    }
-    if (mode == LOOKUP_DEFINE) {
-        if (record.kind != SYMBOL_UNDEFINED) {
-            report_error(ERROR_LABEL_REDEFINED);
-            return LOOKUP_FAILED;
-        }
-        record.kind = kind;
-        record.value = value;
-        record.page = page_of_definition(value);
-        return LOOKUP_OK;
-    }
-    if (record.kind == SYMBOL_UNDEFINED) {
-        value = 0;
-        return LOOKUP_UNDEFINED;
-    }
-    if (kind == SYMBOL_MACRO && (record.kind & SYMBOL_KIND_MASK) != SYMBOL_MACRO) {
-        report_error(ERROR_NOT_A_MACRO);
-        return LOOKUP_FAILED;
-    }
-    value = record.value;
-    record.kind = static_cast<std::uint8_t>(record.kind & ~SYMBOL_UNUSED);
-    check_crossing(record);
-    return LOOKUP_OK;
+    return mode == LOOKUP_DEFINE ? define_record(record, added, value, kind) : refer_to_record(record, added, value, kind);
 }
 
 }  // namespace orbasm

@@ -1,7 +1,6 @@
 // The symbol table: every label, global label and macro name of the source,
 // in 58 x 75 buckets chosen by the first two characters of the name, and
-// lookup_symbol, which defines or references the name at the cursor (and
-// resolves '$' and the macro parameters =0 to =9).
+// lookup_symbol, which defines or references the name at the cursor.
 #pragma once
 
 #include <array>
@@ -156,9 +155,11 @@ private:
 };
 
 // Results of lookup_symbol.
-inline constexpr std::int16_t LOOKUP_OK = 0;
-inline constexpr std::int16_t LOOKUP_FAILED = -1;
-inline constexpr std::int16_t LOOKUP_UNDEFINED = -2;
+enum class LookupStatus : std::uint8_t {
+    OK,
+    FAILED,     // an error was reported
+    UNDEFINED,  // a reference to a name not defined yet
+};
 
 // Bucket columns that stand for no character of their own.
 inline constexpr int COLUMN_DOLLAR = 13;      // second character '$'
@@ -172,10 +173,11 @@ enum LookupMode : std::uint8_t {
     LOOKUP_DEFINE = 1,
 };
 
-// Defines or refers to the name at the cursor (a reference also resolves '$'
-// and, in an expansion, the parameters =0 to =9; a macro call looks up kind
-// SYMBOL_MACRO). The cursor passes the name; current_symbol is its record.
-std::int16_t lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind);
+// Defines or refers to the name at the cursor (a macro call looks up kind
+// SYMBOL_MACRO); a byte that cannot begin a name is error 5, or 38 for a
+// macro call. The cursor passes the name; current_symbol is its record.
+// ('$' and the macro parameters are read by the expressions, not here.)
+[[nodiscard]] LookupStatus lookup_symbol(LookupMode mode, std::uint16_t& value, SymbolKind kind);
 
 // A name may begin with any byte from 'A' to 'z', which besides the letters
 // and '_' holds '[', '\', ']', '^' and '`'; the characters after the first

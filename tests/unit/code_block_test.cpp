@@ -20,7 +20,7 @@ int assemble(const std::vector<std::string>& lines) {
     state = orbasm::AssemblyState{};
     state.sources.texts[0] = orbasm::SourceText::of(text);  // and an empty last line
     state.sources.file_names[0] = "test";
-    state.sources.root_loaded = 1;
+    state.sources.root_loaded = true;
     orbasm::init_assembly();
     if (orbasm::run_first_pass() == 0) orbasm::run_second_pass();
     return state.error_count;

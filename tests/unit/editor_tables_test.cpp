@@ -189,12 +189,12 @@ int significant_characters() {
     for (std::size_t n = 1; n < name.size(); ++n) {
         unit::start_text(name, 1);
         std::uint16_t value = 0;
-        if (lookup_symbol(LOOKUP_DEFINE, value, SYMBOL_LABEL) != LOOKUP_OK) return -1;
+        if (lookup_symbol(LOOKUP_DEFINE, value, SYMBOL_LABEL) != LookupStatus::OK) return -1;
         std::string other = name;
         other[n] = 'M';
         const SourceText text = SourceText::of(other);
         state.source_cursor = text.begin();
-        if (lookup_symbol(LOOKUP_REFER, value, SYMBOL_LABEL) == LOOKUP_OK) return static_cast<int>(n);
+        if (lookup_symbol(LOOKUP_REFER, value, SYMBOL_LABEL) == LookupStatus::OK) return static_cast<int>(n);
     }
     return -1;
 }

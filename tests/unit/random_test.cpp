@@ -45,7 +45,9 @@ std::vector<std::uint8_t> defr(std::uint16_t address, std::uint16_t index, unsig
     state.defr_index = index;
     const orbasm::SourceText text = orbasm::SourceText::of(" " + std::to_string(count));
     state.source_cursor = text.begin();
-    EXPECT_EQ(orbasm::handle_defr(), 0);
+    const std::uint32_t errors_before = state.error_count;
+    orbasm::handle_defr();
+    EXPECT_EQ(state.error_count, errors_before);  // done, no error reported
     state.source_cursor = nullptr;
     return {state.object_memory.begin() + address, state.object_memory.begin() + address + count};
 }
@@ -91,7 +93,9 @@ TEST(Random, DefrWalksAlikeInBothPasses) {
     state.defr_index = 4;
     const orbasm::SourceText text = orbasm::SourceText::of(" 300");
     state.source_cursor = text.begin();
-    EXPECT_EQ(orbasm::handle_defr(), 0);
+    const std::uint32_t errors_before = state.error_count;
+    orbasm::handle_defr();
+    EXPECT_EQ(state.error_count, errors_before);  // done, no error reported
     EXPECT_EQ(state.defr_index, after_pass_two);
     EXPECT_EQ(state.location_counter, 0x6000 + 300);
 }

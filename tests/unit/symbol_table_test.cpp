@@ -8,25 +8,28 @@
 
 #include "engine_fixture.hpp"
 #include "platform/console.hpp"
+#include "scan/expression.hpp"
 #include "scan/symbol_table.hpp"
 
 namespace {
 
 using namespace orbasm;
 
-// Runs lookup_symbol on a text of the name (kept alive here).
+// Looks the name up as the assembler does (kept alive here): a reference to a
+// label as an expression reads it, which also reads '$' and =n; a definition
+// or a macro call through lookup_symbol.
 struct Lookup {
     SourceText text;
-    std::int16_t status;
+    LookupStatus status;
     std::uint16_t value;
     long consumed;
 };
 
 Lookup lookup(const char* name, LookupMode mode, std::uint16_t value, SymbolKind kind = SYMBOL_LABEL) {
-    Lookup l{SourceText::of(name), 0, value, 0};
+    Lookup l{SourceText::of(name), LookupStatus::OK, value, 0};
     state.source_cursor = l.text.begin();
     state.line_start = l.text.begin();
-    l.status = lookup_symbol(mode, l.value, kind);
+    l.status = mode == LOOKUP_REFER && kind == SYMBOL_LABEL ? resolve_reference(l.value) : lookup_symbol(mode, l.value, kind);
     l.consumed = state.source_cursor - l.text.begin();
     return l;
 }
@@ -64,10 +67,10 @@ protected:
 };
 
 TEST_F(SymbolTable, DefinesAndResolvesNamesCaseSensitively) {
-    EXPECT_EQ(lookup("LOOP", LOOKUP_DEFINE, 0x8000).status, LOOKUP_OK);
-    EXPECT_EQ(lookup("loop", LOOKUP_DEFINE, 0x9000).status, LOOKUP_OK);
+    EXPECT_EQ(lookup("LOOP", LOOKUP_DEFINE, 0x8000).status, LookupStatus::OK);
+    EXPECT_EQ(lookup("loop", LOOKUP_DEFINE, 0x9000).status, LookupStatus::OK);
     auto upper = lookup("LOOP+1", LOOKUP_REFER, 0);
-    EXPECT_EQ(upper.status, LOOKUP_OK);
+    EXPECT_EQ(upper.status, LookupStatus::OK);
     EXPECT_EQ(upper.value, 0x8000);
     EXPECT_EQ(upper.consumed, 4);
     EXPECT_EQ(lookup("loop", LOOKUP_REFER, 0).value, 0x9000);
@@ -75,13 +78,13 @@ TEST_F(SymbolTable, DefinesAndResolvesNamesCaseSensitively) {
 
 TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
     Reports reports;
-    EXPECT_EQ(lookup("ABCDEFGHIJKLMNOPQ1", LOOKUP_DEFINE, 1).status, LOOKUP_OK);
+    EXPECT_EQ(lookup("ABCDEFGHIJKLMNOPQ1", LOOKUP_DEFINE, 1).status, LookupStatus::OK);
     auto again = lookup("ABCDEFGHIJKLMNOPQ2", LOOKUP_DEFINE, 2);
-    EXPECT_EQ(again.status, LOOKUP_FAILED);
+    EXPECT_EQ(again.status, LookupStatus::FAILED);
     EXPECT_EQ(reports.codes(), std::vector<int>{8});  // the same name
     EXPECT_EQ(state.error_count, 1);
     auto ref = lookup("ABCDEFGHIJKLMNOPXYZ,", LOOKUP_REFER, 0);
-    EXPECT_EQ(ref.status, LOOKUP_OK);
+    EXPECT_EQ(ref.status, LookupStatus::OK);
     EXPECT_EQ(ref.value, 1);
     EXPECT_EQ(ref.consumed, 19);  // the cursor passes the whole name
 }
@@ -90,12 +93,12 @@ TEST_F(SymbolTable, SixteenCharactersAreSignificant) {
 // before (as EQU holds its label's over the expression) stays the name's
 // record, and every name keeps its value and its place in its chain.
 TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
-    ASSERT_EQ(lookup("held", LOOKUP_DEFINE, 0x4000).status, LOOKUP_OK);
+    ASSERT_EQ(lookup("held", LOOKUP_DEFINE, 0x4000).status, LookupStatus::OK);
     SymbolRecord* held = state.current_symbol;
     constexpr int NAMES = 5000;
     for (int i = 0; i < NAMES; ++i) {
         const std::string name = "lb" + std::to_string(i);
-        ASSERT_EQ(lookup(name.c_str(), LOOKUP_DEFINE, static_cast<std::uint16_t>(i)).status, LOOKUP_OK);
+        ASSERT_EQ(lookup(name.c_str(), LOOKUP_DEFINE, static_cast<std::uint16_t>(i)).status, LookupStatus::OK);
     }
     ASSERT_GE(state.symbols.index_slots(), std::size_t{2 * NAMES});
     held->value = 0x5555;
@@ -104,7 +107,7 @@ TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
     for (int i = 0; i < NAMES; i += 7) {
         const std::string name = "lb" + std::to_string(i);
         const Lookup l = lookup(name.c_str(), LOOKUP_REFER, 0);
-        EXPECT_EQ(l.status, LOOKUP_OK);
+        EXPECT_EQ(l.status, LookupStatus::OK);
         EXPECT_EQ(l.value, i);
     }
     // The "lb" chain holds the names in order of first appearance.
@@ -118,9 +121,9 @@ TEST_F(SymbolTable, NamesKeepTheirDataWhileTheIndexGrows) {
 // number finds them): the second must get a record of its own, and each
 // name must find its own record past the other's slot.
 TEST_F(SymbolTable, NamesWithTheSameHashStayApart) {
-    ASSERT_EQ(lookup("ab23246", LOOKUP_DEFINE, 1).status, LOOKUP_OK);
+    ASSERT_EQ(lookup("ab23246", LOOKUP_DEFINE, 1).status, LookupStatus::OK);
     SymbolRecord* first = state.current_symbol;
-    ASSERT_EQ(lookup("ab41499", LOOKUP_DEFINE, 2).status, LOOKUP_OK);  // no error 8
+    ASSERT_EQ(lookup("ab41499", LOOKUP_DEFINE, 2).status, LookupStatus::OK);  // no error 8
     SymbolRecord* second = state.current_symbol;
     EXPECT_NE(first, second);
     EXPECT_EQ(state.symbols.size(), 2u);
@@ -158,13 +161,13 @@ TEST_F(SymbolTable, UnusedUntilReferencedAndReferencedBeforeDefinition) {
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_LABEL);
 
     auto forward = lookup("NEXT", LOOKUP_REFER, 0x7777);
-    EXPECT_EQ(forward.status, LOOKUP_UNDEFINED);
+    EXPECT_EQ(forward.status, LookupStatus::UNDEFINED);
     EXPECT_EQ(forward.value, 0x7777);  // a new record leaves the value alone
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_UNDEFINED);
     auto again = lookup("NEXT", LOOKUP_REFER, 0x7777);
-    EXPECT_EQ(again.status, LOOKUP_UNDEFINED);
+    EXPECT_EQ(again.status, LookupStatus::UNDEFINED);
     EXPECT_EQ(again.value, 0);
-    EXPECT_EQ(lookup("NEXT", LOOKUP_DEFINE, 5, SYMBOL_GLOBAL).status, LOOKUP_OK);
+    EXPECT_EQ(lookup("NEXT", LOOKUP_DEFINE, 5, SYMBOL_GLOBAL).status, LookupStatus::OK);
     EXPECT_EQ(state.current_symbol->kind, SYMBOL_GLOBAL);  // no unused bit
 }
 
@@ -192,7 +195,7 @@ TEST_F(SymbolTable, PagesOfDefinitionsAndCrossedReferences) {
 TEST_F(SymbolTable, SpecialOperandsAndErrors) {
     state.line_address = 0x1234;
     auto dollar = lookup("$", LOOKUP_REFER, 0);
-    EXPECT_EQ(dollar.status, LOOKUP_OK);
+    EXPECT_EQ(dollar.status, LookupStatus::OK);
     EXPECT_EQ(dollar.value, 0x1234);
 
     struct {
@@ -212,24 +215,24 @@ TEST_F(SymbolTable, SpecialOperandsAndErrors) {
         Reports reports;
         auto l = lookup(f.text, f.mode, 0, f.kind);
         EXPECT_EQ(reports.codes(), std::vector<int>{f.code}) << f.text;
-        EXPECT_EQ(l.status, LOOKUP_FAILED) << f.text;
+        EXPECT_EQ(l.status, LookupStatus::FAILED) << f.text;
         EXPECT_EQ(l.consumed, 0) << f.text;
     }
     EXPECT_EQ(state.error_count, 6);
-    for (const char* accepted : {"P", "M", "Z", "AF", "HL"}) EXPECT_EQ(lookup(accepted, LOOKUP_DEFINE, 1).status, LOOKUP_OK);
+    for (const char* accepted : {"P", "M", "Z", "AF", "HL"}) EXPECT_EQ(lookup(accepted, LOOKUP_DEFINE, 1).status, LookupStatus::OK);
 }
 
 TEST_F(SymbolTable, MacroParametersInsideAnExpansion) {
-    state.macros.in_macro = 1;
+    state.macros.in_macro = true;
     state.macros.macro_params[2] = 77;
     state.macros.macro_param_set[2] = 1;
     auto given = lookup("=2", LOOKUP_REFER, 0);
-    EXPECT_EQ(given.status, LOOKUP_OK);
+    EXPECT_EQ(given.status, LookupStatus::OK);
     EXPECT_EQ(given.value, 77);
     EXPECT_EQ(given.consumed, 2);
     Reports reports;
-    EXPECT_EQ(lookup("=3", LOOKUP_REFER, 0).status, LOOKUP_FAILED);
-    EXPECT_EQ(lookup("=X", LOOKUP_REFER, 0).status, LOOKUP_FAILED);
+    EXPECT_EQ(lookup("=3", LOOKUP_REFER, 0).status, LookupStatus::FAILED);
+    EXPECT_EQ(lookup("=X", LOOKUP_REFER, 0).status, LookupStatus::FAILED);
     EXPECT_EQ(reports.codes(), (std::vector<int>{37, 15}));
     EXPECT_NE(reports.text.find("(37): =3 - "), std::string::npos) << reports.text;  // the digit of the parameter
     EXPECT_EQ(state.error_count, 2);
@@ -239,10 +242,10 @@ TEST_F(SymbolTable, AMacroCallOfALabelIsRefused) {
     lookup("PRINT", LOOKUP_DEFINE, 5);
     Reports reports;
     auto call = lookup("PRINT", LOOKUP_REFER, 0, SYMBOL_MACRO);
-    EXPECT_EQ(call.status, LOOKUP_FAILED);
+    EXPECT_EQ(call.status, LookupStatus::FAILED);
     EXPECT_EQ(reports.codes(), std::vector<int>{17});
     EXPECT_EQ(state.error_count, 1);
-    EXPECT_EQ(lookup("UNKNOWN", LOOKUP_REFER, 0, SYMBOL_MACRO).status, LOOKUP_UNDEFINED);
+    EXPECT_EQ(lookup("UNKNOWN", LOOKUP_REFER, 0, SYMBOL_MACRO).status, LookupStatus::UNDEFINED);
 }
 
 }  // namespace
