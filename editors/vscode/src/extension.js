@@ -176,7 +176,7 @@ function activate(context) {
 
   registerNavigation(context, { workingDirectoryOf: workingDirectory, encodingOf });
 
-  debug.register(context);
+  debug.register(context, { workingDirectoryOf: workingDirectory, publish });
 
   context.subscriptions.push(vscode.tasks.registerTaskProvider(TASK_TYPE, {
     provideTasks: () => [makeTask({ type: TASK_TYPE, file: '${file}' })],

@@ -18,6 +18,7 @@ const { findDefinitions, nameAt, parseSymbolTable, describePlace } = require('./
 const { symbolKey } = require('./words');
 
 const MAX_RUNS = 32;
+const MAX_CANDIDATES = 200;  // sources read in one folder when looking for a root
 const runs = [];  // { root, cwd, paths }, the latest first
 
 // Called after each run: its root, working directory and sources.
@@ -159,4 +160,29 @@ function registerNavigation(context, options) {
   );
 }
 
-module.exports = { registerNavigation, rememberRun };
+// The root source that a file belongs to, for a debugging session started
+// in it: the root of the latest run that read it, else the source in the
+// file's folder or the workspace folder that includes it with the most files
+// (the outermost root), else the file itself. workingDirectoryOf(uri) gives
+// where a root is assembled. Returns { root, cwd }.
+function rootOf(file, workingDirectoryOf) {
+  const run = runs.find((r) => r.paths.has(file));
+  if (run) return { root: run.root, cwd: run.cwd };
+  const folder = vscode.workspace.getWorkspaceFolder(vscode.Uri.file(file));
+  const dirs = [...new Set([path.dirname(file), folder ? folder.uri.fsPath : path.dirname(file)])];
+  let best = null;
+  for (const dir of dirs) {
+    let names = [];
+    try { names = fs.readdirSync(dir).filter((n) => /\.a80$/i.test(n)).slice(0, MAX_CANDIDATES); } catch { continue; }
+    for (const name of names) {
+      const candidate = path.join(dir, name);
+      if (candidate === file) continue;
+      const cwd = workingDirectoryOf(vscode.Uri.file(candidate));
+      const sources = collectSources(sourceArgument(candidate, cwd), cwd);
+      if (sources.some((s) => s.path === file) && (!best || sources.length > best.count)) best = { root: candidate, cwd, count: sources.length };
+    }
+  }
+  return best ? { root: best.root, cwd: best.cwd } : { root: file, cwd: workingDirectoryOf(vscode.Uri.file(file)) };
+}
+
+module.exports = { registerNavigation, rememberRun, rootOf };

@@ -84,8 +84,10 @@ test('a session: breakpoints, steps, registers, evaluate and the screen', { skip
     assert.strictEqual(regs.BC, '#1234');
     assert.strictEqual(regs.SP, '#BF00');
 
-    // Into the macro: the body line on top, the call line below it.
-    frames = await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 8);
+    // The macro call line first; a step into enters the body: the body line on top, the call line below it.
+    frames = await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 16);
+    assert.strictEqual(frames.length, 1);
+    frames = await stopsAt(() => dc.stepInRequest({ threadId: 1 }), main, 8);
     assert.deepStrictEqual(frames.map((f) => [path.basename(f.source.path), f.line]), [['main.a80', 8], ['main.a80', 16]]);
     await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 9);
     await stopsAt(() => dc.nextRequest({ threadId: 1 }), main, 17);
@@ -166,10 +168,10 @@ test('a step into a call, registers in expressions, and the memory views', { ski
     const [, trace] = await Promise.all([dc.stepInRequest({ threadId: 1 }), dc.assertStoppedLocation('step', { path: program, line: 8 })]);
     assert.match(trace.body.stackFrames[0].name, /^SUBR #8008$/);
 
-    // In the console an expression shows its value only; registers and their halves are names too.
+    // In the console as in a hover: registers and their halves are names too.
     const repl = async (expression) => (await dc.evaluateRequest({ expression, context: 'repl' })).body;
-    assert.strictEqual((await repl('HL+1')).result, '#800B (32779)');
-    assert.strictEqual((await repl('L')).result, '#000A (10)');
+    assert.strictEqual((await repl('HL+1')).result, '#800B (32779)  [#34 #56]');
+    assert.strictEqual((await repl('L')).result, '#0A (10)');
     const data = await repl('DATA');
     assert.strictEqual(data.memoryReference, '0x800a');
     const memory = (await dc.customRequest('readMemory', { memoryReference: data.memoryReference, offset: 1, count: 2 })).body;

@@ -9,7 +9,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { runOrbasm } = require('../src/run');
 const { parseListing } = require('../src/debug/listing');
-const { evaluate } = require('../src/debug/expression');
+const { evaluate, parse, machineForm } = require('../src/debug/expression');
 const { AddressMap } = require('../src/debug/address_map');
 const { collectSources } = require('../src/sources');
 const { ORBASM, orbasmMissing: skip } = require('./lib/needs');
@@ -121,4 +121,15 @@ test('expressions are evaluated left to right on 16-bit values', () => {
   for (const text of ['300*300', '#FFFF+1*2', '1/0', 'Y', '5 6', '#', '(1)', '']) {
     assert.ok(evaluate(text, (n) => symbols.get(n)).error, text);
   }
+});
+
+test('a condition for the machine: labels become numbers, registers, flags and memory reads stay', () => {
+  const symbols = new Map([['BUF', 0x8024], ['FC', 7]]);
+  const cases = [
+    ["(BUF+1)=A && FZ || W(SP)<>SUB2", { error: 'SUB2 is not defined' }],
+    ["(BUF+1)=a && fz || W(sp)>=-1", { text: '(#8024+#1)=A&&FZ||W(SP)>=-#1' }],
+    ["de'+FC", { text: "DE'+#7" }],  // a label named like a flag is the label
+    ['$-2', { text: 'PC-#2' }],
+  ];
+  for (const [text, form] of cases) assert.deepStrictEqual(machineForm(parse(text).tree, (n) => symbols.get(n)), form, text);
 });

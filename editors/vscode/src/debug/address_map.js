@@ -27,6 +27,8 @@ class AddressMap {
       if (match && match.path) this.paths.set(index, match.path);
     }
     if (!listing.files.has(0) && sources[0] && sources[0].path) this.paths.set(0, sources[0].path);
+    // Every file that the run read, mapped or not.
+    this.files = new Set(sources.filter((s) => s.path).map((s) => canonical(s.path)));
 
     this.byAddress = new Map();  // "address" or "address:page" -> first entry
     this.byLine = new Map();     // "path\nline" -> entries whose code the line produced
@@ -82,6 +84,20 @@ class AddressMap {
     if (!lines) return null;
     const found = lines.find((l) => l >= line);
     return found === undefined ? null : { line: found, entries: this.byLine.get(`${key}\n${found}`) };
+  }
+
+  // Whether the run read this file; and whether any of its lines produced code.
+  readFile(file) {
+    return this.files.has(canonical(file));
+  }
+
+  hasCode(file) {
+    return this.codeLines.has(canonical(file));
+  }
+
+  // Whether an entry was produced by this very line (not by a macro call on it).
+  producedBy(entry, file, line) {
+    return entry.source.line === line && this.paths.has(entry.source.file) && canonical(this.paths.get(entry.source.file)) === canonical(file);
   }
 
   // The nearest label at or below an address, as "NAME" or "NAME+n".

@@ -1,5 +1,6 @@
 // The debugger in VS Code: the adapter runs inside the extension, a launch
-// without launch.json debugs the current file, and a command shows the
+// without launch.json debugs the root of the current file, the reports of
+// the session's assembly go to the Problems panel, and a command shows the
 // Spectrum's screen of the current stop as an image.
 'use strict';
 
@@ -7,17 +8,21 @@ const vscode = require('vscode');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
+const { rememberRun, rootOf } = require('../navigate');
 
 const TYPE = 'orbasm';
 
-// Fills a configuration: the current file when there is none, orbasm and
-// its working directory from the extension's settings, and runs at the
-// Spectrum's own speed.
-function resolveDebugConfiguration(folder, config) {
+// Fills a configuration: the root of the current file when there is none
+// (an included file is debugged through the source that includes it),
+// orbasm and its working directory from the extension's settings, and runs
+// at the Spectrum's own speed. options: workingDirectoryOf(uri).
+function resolveDebugConfiguration(folder, config, options) {
   if (!config.type && !config.request && !config.name) {
     const editor = vscode.window.activeTextEditor;
     if (!editor || editor.document.languageId !== 'orbasm') return undefined;
-    Object.assign(config, { type: TYPE, request: 'launch', name: 'Debug the current file', program: editor.document.uri.fsPath });
+    const file = editor.document.uri.fsPath;
+    const { root } = options ? rootOf(file, options.workingDirectoryOf) : { root: file };
+    Object.assign(config, { type: TYPE, request: 'launch', name: 'Debug the current file', program: root });
   }
   if (!config.program) {
     vscode.window.showErrorMessage('The orbasm launch configuration needs "program": the root source.');
@@ -34,7 +39,24 @@ function resolveDebugConfiguration(folder, config) {
   return config;
 }
 
-let screens = 0;
+// One picture file per session, written again at each showing (an open
+// preview follows it) and removed when the session ends.
+const screenFiles = new Map();
+let sessions = 0;
+
+function screenFileOf(session) {
+  if (!screenFiles.has(session.id)) {
+    screenFiles.set(session.id, path.join(os.tmpdir(), `orbasm-screen-${process.pid}-${++sessions}.png`));
+  }
+  return screenFiles.get(session.id);
+}
+
+function removeScreen(session) {
+  const file = screenFiles.get(session.id);
+  if (!file) return;
+  screenFiles.delete(session.id);
+  fs.rmSync(file, { force: true });
+}
 
 async function showScreen() {
   const session = vscode.debug.activeDebugSession;
@@ -44,7 +66,7 @@ async function showScreen() {
   }
   try {
     const { png } = await session.customRequest('screen');
-    const file = path.join(os.tmpdir(), `orbasm-screen-${process.pid}-${++screens}.png`);
+    const file = screenFileOf(session);
     fs.writeFileSync(file, Buffer.from(png, 'base64'));
     await vscode.commands.executeCommand('vscode.open', vscode.Uri.file(file), { preview: true, viewColumn: vscode.ViewColumn.Beside });
   } catch (error) {
@@ -52,9 +74,19 @@ async function showScreen() {
   }
 }
 
-function register(context) {
+// The adapter's "orbasmAssembled" event: the run's reports, published as
+// the commands publish theirs, and the run remembered for names and roots.
+function assembled(event, publish) {
+  if (event.session.type !== TYPE || event.event !== 'orbasmAssembled' || !event.body) return;
+  const { root, cwd, diagnostics, sources } = event.body;
+  publish(diagnostics || []);
+  rememberRun(root, cwd, (sources || []).map((p) => ({ path: p })));
+}
+
+// options: workingDirectoryOf(uri), where a root is assembled; publish(diagnostics).
+function register(context, options) {
   context.subscriptions.push(
-    vscode.debug.registerDebugConfigurationProvider(TYPE, { resolveDebugConfiguration }),
+    vscode.debug.registerDebugConfigurationProvider(TYPE, { resolveDebugConfiguration: (f, c) => resolveDebugConfiguration(f, c, options) }),
     vscode.debug.registerDebugAdapterDescriptorFactory(TYPE, {
       // The adapter and its npm package are loaded when the first session starts.
       createDebugAdapterDescriptor: () => {
@@ -62,7 +94,10 @@ function register(context) {
         return new vscode.DebugAdapterInlineImplementation(new OrbasmDebugSession());
       },
     }),
+    vscode.debug.onDidReceiveDebugSessionCustomEvent((event) => assembled(event, options.publish)),
+    vscode.debug.onDidTerminateDebugSession(removeScreen),
     vscode.commands.registerCommand('orbasm.showScreen', showScreen),
+    { dispose: () => { for (const file of screenFiles.values()) fs.rmSync(file, { force: true }); screenFiles.clear(); } },
   );
 }
 

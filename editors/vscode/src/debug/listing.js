@@ -24,8 +24,10 @@ const TEXT_MARK = '........';              // a line listed as text (definition,
 function parseLine(raw) {
   let m = /^(.{5})\xb3(.{8})[\xb3\xb5](\d{2,}):(\d{4,}|MAKPO)\t(.*)$/s.exec(raw);
   let code = null;
+  let more = false;
   if (m) {
     code = m[2];
+    more = raw[14] === '\xb5';
   } else {
     // With *C- the code column is " │ ".
     m = /^(.{5}) \xb3 ()(\d{2,}):(\d{4,}|MAKPO)\t(.*)$/s.exec(raw);
@@ -40,6 +42,9 @@ function parseLine(raw) {
     macroCall: column === MACRO_MARK,
     off: code === OFF_MARK,
     textKind: code === TEXT_MARK,
+    // The bytes that the code column shows; "more" when the line made more than fit.
+    bytes: code && /^([0-9A-F]{2})+ *$/.test(code) ? code.trim().length / 2 : 0,
+    more,
     file: Number(m[3]),
     line: m[4] === 'MAKPO' ? null : Number(m[4]),
     text: m[5],
@@ -73,9 +78,12 @@ function fileLine(raw) {
 
 // The address map of a listing (a Buffer or a binary string):
 //   files: Map index -> display name
-//   entries: [{ address, page, source: {file, line}, caller: {file, line} | null }]
+//   entries: [{ address, page, length, source: {file, line}, caller: {file, line} | null,
+//               expansion: { caller, start, end } | null }]
 //     page: the page for an address from 0xC000 on, -1 for code that runs
-//     there on any page (moved by DISP), null below 0xC000
+//     there on any page (moved by DISP), null below 0xC000; length: the
+//     bytes of the line; expansion: the addresses from start to before end
+//     that one macro call produced, shared by the entries of that call
 //   symbols: Map name -> value; labels: those of them that are addresses
 function parseListing(listing) {
   const text = Buffer.isBuffer(listing) ? listing.toString('latin1') : listing;
@@ -138,7 +146,7 @@ function parseListing(listing) {
     }
     if (row.macroCall || (row.textKind && row.line !== null && macros.has(symbolKey(st.word)))) {
       const def = macros.get(symbolKey(st.word));
-      if (def) expansion = { def, index: 0, caller: source };
+      if (def) expansion = { def, index: 0, caller: source, range: { caller: source, start: null, end: null } };
       // With *M- the expansion is not listed and the call line shows its address.
       if (row.address === null) continue;
     }
@@ -157,7 +165,22 @@ function parseListing(listing) {
     let entryPage = null;
     if (disp !== 0) entryPage = address >= 0xC000 ? -1 : null;
     else if (address >= 0xC000) entryPage = page;
-    entries.push({ address, page: entryPage, source, caller });
+    entries.push({ address, page: entryPage, length: row.bytes, more: row.more, source, caller,
+      expansion: row.line === null && expansion ? expansion.range : null });
+  }
+  // A line with more bytes than its column shows runs to the next line's address.
+  for (let k = 0; k < entries.length; k++) {
+    const entry = entries[k];
+    const next = entries[k + 1];
+    if (entry.more && next && next.address > entry.address) entry.length = next.address - entry.address;
+    delete entry.more;
+  }
+  for (const entry of entries) {
+    const range = entry.expansion;
+    if (!range) continue;
+    if (range.start === null) Object.assign(range, { start: entry.address, end: entry.address });
+    range.start = Math.min(range.start, entry.address);
+    range.end = Math.max(range.end, entry.address + entry.length);
   }
   return { files, entries, symbols, labels };
 }

@@ -7,7 +7,7 @@
 const fs = require('node:fs');
 const path = require('node:path');
 const {
-  LoggingDebugSession, InitializedEvent, StoppedEvent, TerminatedEvent, OutputEvent,
+  LoggingDebugSession, InitializedEvent, StoppedEvent, TerminatedEvent, OutputEvent, Event,
   Thread, StackFrame, Source, Scope, Breakpoint, Handles,
 } = require('@vscode/debugadapter');
 const { assemble, sourceArgument } = require('../run');
@@ -15,7 +15,7 @@ const { outputFile } = require('../sources');
 const { snapshotFile, wroteSnapshot } = require('../emulator');
 const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
-const { evaluate } = require('./expression');
+const { parse, evaluateTree, symbolsOf } = require('./expression');
 const { Zxrun } = require('./zxrun');
 
 /** @import { DebugProtocol } from '@vscode/debugprotocol' */
@@ -30,6 +30,7 @@ const { Zxrun } = require('./zxrun');
  *   rom?: string,
  *   stopOnEntry?: boolean,
  *   realtime?: boolean,
+ *   skipInterrupts?: boolean,
  * }} LaunchArguments
  */
 
@@ -43,39 +44,53 @@ const { Zxrun } = require('./zxrun');
  * @typedef {Record<string, number>} Registers
  */
 
+/**
+ * zxrun's "stopped" line.
+ * @typedef {{ reason: string, pc?: number, page?: number, frames?: number }} StopEvent
+ */
+
+/**
+ * A breakpoint as zxrun holds it; "body" when the line that asked for it
+ * produced the code itself (not through a macro call on it).
+ * @typedef {{ address: number, page: number | null, body: boolean }} Placed
+ */
+
 const THREAD = 1;
 const DEFAULT_ROM = '/usr/share/spectrum-roms/opense.rom';
 /** @type {Record<string, string>} */
 const STOP_REASONS = { breakpoint: 'breakpoint', step: 'step', pause: 'pause', frames: 'pause', halt: 'halt' };
+// A step over a macro call goes by single steps this many times, then runs
+// to the end of the expansion (a loop inside it).
+const RANGE_STEPS = 256;
 
 const REGISTER_PAIRS = ['AF', 'BC', 'DE', 'HL', 'IX', 'IY', 'SP', 'PC', "AF'", "BC'", "DE'", "HL'"];
 /** @type {Array<[string, number]>} */
 const FLAGS = [['S', 7], ['Z', 6], ['Y', 5], ['H', 4], ['X', 3], ['P/V', 2], ['N', 1], ['C', 0]];
 // The memory scope: 32 bytes around each of these registers.
 const MEMORY_AROUND = ['HL', 'IX', 'SP'];
+// The first bytes of CALL and CALL cc, and the mask and pattern of RST n:
+// what a return address on the stack follows.
+const CALL_OPCODES = new Set([0xCD, 0xC4, 0xCC, 0xD4, 0xDC, 0xE4, 0xEC, 0xF4, 0xFC]);
+const isRst = (/** @type {number} */ b) => (b & 0xC7) === 0xC7;
+
+// The requests of the protocol that this adapter does not serve: each is
+// answered with an error that names it.
+const UNSUPPORTED = [
+  'attach', 'restart', 'stepBack', 'reverseContinue', 'restartFrame', 'goto', 'source', 'terminateThreads',
+  'setVariable', 'setExpression', 'stepInTargets', 'gotoTargets', 'completions', 'exceptionInfo', 'loadedSources',
+  'dataBreakpointInfo', 'setDataBreakpoints', 'writeMemory', 'disassemble', 'cancel', 'breakpointLocations',
+  'setInstructionBreakpoints',
+];
 
 /** @param {number} n */
-const hex4 = (n) => '#' + n.toString(16).toUpperCase().padStart(4, '0');
+const hex = (n) => n.toString(16).toUpperCase();
 /** @param {number} n */
-const hex2 = (n) => '#' + n.toString(16).toUpperCase().padStart(2, '0');
+const hex4 = (n) => '#' + hex(n).padStart(4, '0');
+/** @param {number} n */
+const hex2 = (n) => '#' + hex(n).padStart(2, '0');
 // Bytes as a memory view shows them: "3E 05 C9".
 /** @param {number[]} bytes */
-const bytesText = (bytes) => bytes.map((b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ');
-
-// The value of a register named in an expression: pairs, their halves, I and R.
-/**
- * @param {Registers} regs
- * @param {string} name
- * @returns {number | undefined}
- */
-function registerValue(regs, name) {
-  const upper = name.toUpperCase();
-  if (upper in regs && upper !== 'FRAMES' && upper !== 'T') return regs[upper];
-  /** @type {Record<string, [string, number]>} */
-  const halves = { A: ['AF', 8], F: ['AF', 0], B: ['BC', 8], C: ['BC', 0], D: ['DE', 8], E: ['DE', 0], H: ['HL', 8], L: ['HL', 0] };
-  if (upper in halves) return (regs[halves[upper][0]] >> halves[upper][1]) & 0xFF;
-  return undefined;
-}
+const bytesText = (bytes) => bytes.map((b) => hex(b).padStart(2, '0')).join(' ');
 
 class OrbasmDebugSession extends LoggingDebugSession {
   constructor() {
@@ -84,7 +99,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     this.setDebuggerColumnsStartAt1(true);
     /** @type {Handles<VariablesOf>} */
     this.handles = new Handles();
-    /** @type {Map<string, Array<{ address: number, page: number | null }>>} path -> the breakpoints' addresses */
+    /** @type {Map<string, Placed[]>} path -> the breakpoints of its lines */
     this.breakpointsBySource = new Map();
     /** @type {() => void} */
     this.configurationDone = () => {};
@@ -96,16 +111,66 @@ class OrbasmDebugSession extends LoggingDebugSession {
     this.map = null;
     /** @type {Registers | null} */
     this.regs = null;
+    this.entry = 0;
+    this.skipInterrupts = true;
+    this.running = false;
+    // A step of several zxrun commands is going on; a pause ends it.
+    this.busy = false;
+    this.pauseWanted = false;
+    /** @type {{ resolve: (e: StopEvent) => void, reject: (e: Error) => void } | null} the step that waits for a stop */
+    this.pendingStop = null;
+    // At the first address of a macro call the call line is the current
+    // line (a step over runs the whole expansion), until a step into
+    // enters the body.
+    /** @type {{ caller: { file: number, line: number }, start: number, end: number } | null} */
+    this.callView = null;
+    // SP just after an interrupt that a step went into: step out may leave it.
+    /** @type {number | null} */
+    this.handlerSP = null;
+
+    for (const command of UNSUPPORTED) {
+      /** @type {any} */ (this)[`${command}Request`] = (/** @type {DebugProtocol.Response} */ response) => {
+        this.sendErrorResponse(response, { id: 10, format: `This debugger does not support the request "${command}".` });
+      };
+    }
   }
 
   /** @param {DebugProtocol.InitializeResponse} response */
   initializeRequest(response) {
+    // Only what works: the rest is left out, and its requests fail.
     response.body = {
       supportsConfigurationDoneRequest: true,
       supportsEvaluateForHovers: true,
       supportsReadMemoryRequest: true,
       supportsTerminateRequest: true,
     };
+    this.sendResponse(response);
+  }
+
+  // Requests for kinds of breakpoints that do not exist here: an empty set
+  // is what there is already, anything else fails.
+  /**
+   * @param {DebugProtocol.SetFunctionBreakpointsResponse} response
+   * @param {DebugProtocol.SetFunctionBreakpointsArguments} args
+   */
+  setFunctionBreakPointsRequest(response, args) {
+    if ((args.breakpoints || []).length > 0) {
+      this.sendErrorResponse(response, { id: 10, format: 'This debugger has no function breakpoints: set a breakpoint on the label\'s line.' });
+      return;
+    }
+    response.body = { breakpoints: [] };
+    this.sendResponse(response);
+  }
+
+  /**
+   * @param {DebugProtocol.SetExceptionBreakpointsResponse} response
+   * @param {DebugProtocol.SetExceptionBreakpointsArguments} args
+   */
+  setExceptionBreakPointsRequest(response, args) {
+    if ((args.filters || []).length > 0 || (args.filterOptions || []).length > 0 || (args.exceptionOptions || []).length > 0) {
+      this.sendErrorResponse(response, { id: 10, format: 'The Z80 has no exceptions to break on.' });
+      return;
+    }
     this.sendResponse(response);
   }
 
@@ -130,16 +195,26 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
     this.sendEvent(new InitializedEvent());
     await this.configured;
-    if (args.stopOnEntry) {
-      this.sendResponse(response);
-      this.sendEvent(new StoppedEvent('entry', THREAD));
+    if (!args.stopOnEntry) {
+      try {
+        this.running = true;
+        await this.machine.send('run');
+        this.sendResponse(response);
+      } catch (error) {
+        this.sendErrorResponse(response, 1, error.message);
+      }
       return;
     }
+    // zxrun stops too, so that it knows the machine stands at a stop: a
+    // breakpoint at the entry, which a run meets before the first instruction.
     try {
-      await this.machine.send('run');
+      await this.machine.send(`break ${hex(this.entry)}`);
       this.sendResponse(response);
+      const event = await this.untilStop('run');
+      await this.placeBreakpoints();
+      await this.announce(event, 'entry');
     } catch (error) {
-      this.sendErrorResponse(response, 1, error.message);
+      this.sendEvent(new OutputEvent(`The program could not be stopped at its entry: ${error.message}\n`, 'stderr'));
     }
   }
 
@@ -148,6 +223,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     if (!args.program) throw new Error('The launch configuration needs "program": the root source.');
     const program = path.resolve(args.cwd || process.cwd(), args.program);
     const cwd = args.cwd ? path.resolve(args.cwd) : path.dirname(program);
+    if (!fs.existsSync(program)) throw new Error(`The program ${program} does not exist.`);
     const orbasm = args.orbasm || 'orbasm';
     let result;
     try {
@@ -156,12 +232,17 @@ class OrbasmDebugSession extends LoggingDebugSession {
       throw new Error(`orbasm could not be started (${orbasm}): ${error.message}`);
     }
     this.sendEvent(new OutputEvent(result.output, 'console'));
+    // The editor shows the reports as problems (a clean run clears them).
+    this.sendEvent(new Event('orbasmAssembled', {
+      root: program, cwd, diagnostics: result.diagnostics, sources: result.sources.map((s) => s.path).filter(Boolean),
+    }));
     const name = sourceArgument(program, cwd);
     if (result.status !== 0) {
       if (result.output.includes('Не указана директива ENT')) {
         throw new Error('The program has *Z80 but no ENT: the debugger starts it at its ENT address.');
       }
       const first = result.diagnostics.find((d) => d.severity === 'error');
+      if (first && first.message.startsWith('orbasm ended with status')) throw new Error(first.message);
       const where = first && first.path ? `: ${path.basename(first.path)}:${first.line + 1}: ${first.message}` : '';
       throw new Error(`orbasm ended with status ${result.status}${where}`);
     }
@@ -170,56 +251,275 @@ class OrbasmDebugSession extends LoggingDebugSession {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
     this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources);
+    this.skipInterrupts = args.skipInterrupts !== false;
 
     const zxArgs = ['--rom', args.rom === undefined ? DEFAULT_ROM : args.rom];
     if (args.realtime) zxArgs.push('--realtime');
     this.machine = new Zxrun(args.zxrun || 'zxrun', zxArgs, { cwd });
     this.machine.on('stopped', (event) => this.stopped(event));
-    this.machine.on('exit', () => this.sendEvent(new TerminatedEvent()));
+    this.machine.on('exit', () => {
+      if (this.pendingStop) this.pendingStop.reject(new Error('zxrun ended'));
+      this.pendingStop = null;
+      this.sendEvent(new TerminatedEvent());
+    });
     this.machine.on('error', () => {});  // a program that cannot start fails its first command
     try {
-      await this.machine.send(`load ${snapshot}`);
+      const loaded = await this.machine.send(`load ${snapshot}`);
+      this.entry = parseInt(loaded.replace(/^pc=/, ''), 16);
     } catch (error) {
       throw new Error(`zxrun (${args.zxrun || 'zxrun'}) cannot run the snapshot: ${error.message}`);
     }
   }
 
-  /** @param {{ reason: string, pc?: number, page?: number, frames?: number }} event zxrun's "stopped" line */
+  // A stop from zxrun: the end of a command that a step waits for, or a
+  // stop of a run, which is announced.
+  /** @param {StopEvent} event */
   stopped(event) {
+    if (this.pendingStop) {
+      const { resolve } = this.pendingStop;
+      this.pendingStop = null;
+      resolve(event);
+      return;
+    }
+    this.announce(event, STOP_REASONS[event.reason] || event.reason);
+  }
+
+  // Sends a command that ends in a stop; resolves to that stop, which is
+  // not announced.
+  /**
+   * @param {string} command
+   * @returns {Promise<StopEvent>}
+   */
+  untilStop(command) {
+    return new Promise((resolve, reject) => {
+      this.pendingStop = { resolve, reject };
+      this.machine.send(command).catch((error) => {
+        this.pendingStop = null;
+        reject(error);
+      });
+    });
+  }
+
+  // Tells the editor of a stop. At the first address of a macro call the
+  // call line is the current line, unless a step into entered the body or
+  // a breakpoint of a body line (and none of the call line) stopped there.
+  /**
+   * @param {StopEvent} event
+   * @param {string} reason
+   * @param {{ inside?: boolean }} [options]
+   */
+  async announce(event, reason, options = {}) {
+    this.running = false;
     this.regs = null;
     this.handles.reset();
-    const reason = STOP_REASONS[event.reason] || event.reason;
+    this.callView = null;
+    try {
+      const regs = await this.registers();
+      if (this.handlerSP !== null && regs.SP > this.handlerSP) this.handlerSP = null;
+      const entry = this.map.entryAt(regs.PC, regs['7FFD'] & 7);
+      const range = entry && entry.expansion;
+      if (!options.inside && range && regs.PC === range.start) {
+        const placed = this.placedAt(regs.PC, regs['7FFD'] & 7);
+        const bodyOnly = placed.length > 0 && placed.every((p) => p.body);
+        if (!(reason === 'breakpoint' && bodyOnly)) this.callView = range;
+      }
+    } catch { /* the stack trace asks again */ }
     /** @type {DebugProtocol.StoppedEvent} */
     const stop = new StoppedEvent(reason, THREAD);
     if (event.reason === 'halt') stop.body.description = 'HALT with interrupts disabled: the program cannot go on';
     this.sendEvent(stop);
   }
 
+  // The breakpoints that stop at an address with a page at 0xC000.
+  /**
+   * @param {number} address
+   * @param {number | undefined} page
+   */
+  placedAt(address, page) {
+    const found = [];
+    for (const list of this.breakpointsBySource.values()) {
+      for (const p of list) {
+        if (p.address === address && (p.page === null || p.page < 0 || address < 0xC000 || p.page === page)) found.push(p);
+      }
+    }
+    return found;
+  }
+
+  // Gives zxrun the breakpoints of every source, in place of what it had.
+  async placeBreakpoints() {
+    await this.machine.send('clear');
+    const sent = new Set();
+    for (const list of this.breakpointsBySource.values()) {
+      for (const { address, page } of list) {
+        const line = `break ${hex(address)}` + (page === null || page < 0 ? '' : ` ${page}`);
+        if (!sent.has(line)) await this.machine.send(line);
+        sent.add(line);
+      }
+    }
+  }
+
+  // A step: responds at once, does the work (zxrun commands ending in a
+  // stop) and announces where it ended.
   /**
    * @param {DebugProtocol.Response} response
-   * @param {string} line the command to zxrun
+   * @param {() => Promise<StopEvent>} work
    */
-  async command(response, line) {
+  async step(response, work) {
+    if (this.busy || this.running) {
+      this.sendErrorResponse(response, 2, 'The machine is running: pause it first.');
+      return;
+    }
+    this.busy = true;
+    this.pauseWanted = false;
+    this.regs = null;
+    this.handles.reset();
+    this.sendResponse(response);
+    let event;
+    try {
+      event = await work();
+    } catch (error) {
+      this.busy = false;
+      if (this.machine.exited) return;
+      this.sendEvent(new OutputEvent(`The step failed: ${error.message}\n`, 'stderr'));
+      event = { reason: 'pause' };
+    }
+    this.busy = false;
+    await this.announce(event, this.pauseWanted ? 'pause' : STOP_REASONS[event.reason] || event.reason);
+  }
+
+  // One zxrun step ("step" or "over"). With skipInterrupts a step that the
+  // frame interrupt took goes on until the interrupt's routine returns; when
+  // the interrupt came before the instruction ran, the step is made again.
+  /**
+   * @param {string} command
+   * @returns {Promise<StopEvent>}
+   */
+  async stepOnce(command) {
+    let event = { reason: 'step' };
+    for (let attempt = 0; attempt < 3; attempt++) {
+      const before = await this.machine.registers();
+      event = await this.untilStop(command);
+      if (event.reason !== 'step') return event;
+      const after = await this.machine.registers();
+      // Accepting an interrupt pushes PC and clears IFF1; DI clears it without a push.
+      const entered = before.IFF1 === 1 && after.IFF1 === 0 && after.SP === ((before.SP - 2) & 0xFFFF);
+      if (!entered) return event;
+      if (!this.skipInterrupts) {
+        this.handlerSP = after.SP;
+        return event;
+      }
+      const back = await this.untilStop('out');
+      if (back.reason !== 'step' || this.pauseWanted || back.pc !== before.PC) return back;
+    }
+    return event;
+  }
+
+  // Steps until PC leaves the addresses of a macro call (or a breakpoint,
+  // a pause or the machine's end stops it first); a loop inside is run
+  // through with a breakpoint at the end of the expansion.
+  /**
+   * @param {{ start: number, end: number }} range
+   * @returns {Promise<StopEvent>}
+   */
+  async stepRange(range) {
+    const inside = (/** @type {number} */ pc) => pc >= range.start && pc < range.end;
+    let event = { reason: 'step', pc: range.start, page: 0 };
+    for (let n = 0; n < RANGE_STEPS; n++) {
+      event = await this.stepOnce('over');
+      if (event.reason !== 'step' || this.pauseWanted || !inside(event.pc)) return event;
+      if (this.placedAt(event.pc, event.page).length > 0) return { ...event, reason: 'breakpoint' };
+    }
+    const end = range.end & 0xFFFF;
+    await this.machine.send(`break ${hex(end)}` + (end >= 0xC000 ? ` ${event.page}` : ''));
+    try {
+      event = await this.untilStop('run');
+    } finally {
+      await this.placeBreakpoints();
+    }
+    if (event.reason === 'breakpoint' && event.pc === end && this.placedAt(end, event.page).length === 0) return { ...event, reason: 'step' };
+    return event;
+  }
+
+  /** @param {DebugProtocol.ContinueResponse} response */
+  async continueRequest(response) {
+    if (this.busy) {
+      this.sendErrorResponse(response, 2, 'A step is going on: pause it first.');
+      return;
+    }
     this.regs = null;
     this.handles.reset();
     try {
-      await this.machine.send(line);
+      this.running = true;
+      await this.machine.send('run');
+      this.sendResponse(response);
+    } catch (error) {
+      this.running = false;
+      this.sendErrorResponse(response, 2, error.message);
+    }
+  }
+
+  /** @param {DebugProtocol.NextResponse} response */
+  nextRequest(response) {
+    const range = this.callView;
+    this.step(response, () => (range ? this.stepRange(range) : this.stepOnce('over')));
+  }
+
+  /** @param {DebugProtocol.StepInResponse} response */
+  async stepInRequest(response) {
+    if (this.callView && !this.busy && !this.running) {
+      // Into the body of the macro: the same address, the body's first line.
+      this.sendResponse(response);
+      await this.announce({ reason: 'step' }, 'step', { inside: true });
+      return;
+    }
+    this.step(response, () => this.stepOnce('step'));
+  }
+
+  // Out of a macro's body: to the end of its expansion; out of a routine:
+  // until it returns. With no return address on the stack there is nothing
+  // to step out of, and the reply says so.
+  /** @param {DebugProtocol.StepOutResponse} response */
+  async stepOutRequest(response) {
+    let range = null;
+    try {
+      if (this.busy || this.running) throw new Error('The machine is running: pause it first.');
+      const regs = await this.registers();
+      const entry = this.map.entryAt(regs.PC, regs['7FFD'] & 7);
+      if (!this.callView && entry && entry.expansion) range = entry.expansion;
+      else {
+        const why = await this.noRoutine(regs);
+        if (why) throw new Error(why);
+      }
+    } catch (error) {
+      this.sendErrorResponse(response, 9, error.message);
+      return;
+    }
+    this.step(response, () => (range ? this.stepRange(range) : this.untilStop('out')));
+  }
+
+  // Why there is no routine to return from, or '' when the word at SP is a
+  // return address: it follows a CALL or an RST, or it is the interrupted
+  // address of an interrupt that a step went into.
+  /** @param {Registers} regs */
+  async noRoutine(regs) {
+    if (this.handlerSP !== null && regs.SP <= this.handlerSP) return '';
+    const { bytes: word } = await this.machine.memory(regs.SP, 2);
+    const back = word[0] | (word[1] << 8);
+    const { bytes } = await this.machine.memory((back - 3) & 0xFFFF, 3);
+    if (CALL_OPCODES.has(bytes[0]) || isRst(bytes[2])) return '';
+    return `Step out: this is the top level, there is no routine to return from (the word at SP ${hex4(regs.SP)} is ${hex4(back)}, which follows no CALL or RST).`;
+  }
+
+  /** @param {DebugProtocol.PauseResponse} response */
+  async pauseRequest(response) {
+    if (this.busy) this.pauseWanted = true;
+    try {
+      await this.machine.send('pause');
       this.sendResponse(response);
     } catch (error) {
       this.sendErrorResponse(response, 2, error.message);
     }
   }
-
-  /** @param {DebugProtocol.ContinueResponse} response */
-  continueRequest(response) { this.command(response, 'run'); }
-  /** @param {DebugProtocol.NextResponse} response */
-  nextRequest(response) { this.command(response, 'over'); }
-  /** @param {DebugProtocol.StepInResponse} response */
-  stepInRequest(response) { this.command(response, 'step'); }
-  /** @param {DebugProtocol.StepOutResponse} response */
-  stepOutRequest(response) { this.command(response, 'out'); }
-  /** @param {DebugProtocol.PauseResponse} response */
-  pauseRequest(response) { this.command(response, 'pause'); }
 
   /** @param {DebugProtocol.ThreadsResponse} response */
   threadsRequest(response) {
@@ -238,34 +538,40 @@ class OrbasmDebugSession extends LoggingDebugSession {
    * @param {DebugProtocol.SetBreakpointsArguments} args
    */
   async setBreakPointsRequest(response, args) {
-    if (!this.machine) {
-      response.body = { breakpoints: (args.breakpoints || []).map(() => new Breakpoint(false)) };
+    const file = args.source.path;
+    const unplaced = (/** @type {string} */ message) => {
+      const b = /** @type {DebugProtocol.Breakpoint} */ (new Breakpoint(false));
+      b.message = message;
+      return b;
+    };
+    if (!this.machine || !this.map) {
+      response.body = { breakpoints: (args.breakpoints || []).map(() => unplaced('The program is not running.')) };
       this.sendResponse(response);
       return;
     }
-    const file = args.source.path;
+    const base = path.basename(file);
     const placed = [];
+    /** @type {Placed[]} */
     const points = [];
     for (const requested of args.breakpoints || []) {
-      const found = this.map ? this.map.codeAt(file, this.convertClientLineToDebugger(requested.line)) : null;
-      if (!found) {
-        placed.push(new Breakpoint(false));
-        continue;
+      const line = this.convertClientLineToDebugger(requested.line);
+      const found = this.map.codeAt(file, line);
+      if (found) {
+        placed.push(new Breakpoint(true, this.convertDebuggerLineToClient(found.line)));
+        for (const entry of found.entries) {
+          points.push({ address: entry.address, page: entry.page, body: this.map.producedBy(entry, file, found.line) && entry.caller !== null });
+        }
+      } else if (!this.map.readFile(file)) {
+        placed.push(unplaced(`${base} is not a source of this program: neither the root nor a file that it includes.`));
+      } else if (!this.map.hasCode(file)) {
+        placed.push(unplaced(`The listing holds no code of ${base}: it has none, or it is assembled under *L-.`));
+      } else {
+        placed.push(unplaced(`No line of ${base} from line ${line} to its end produced code.`));
       }
-      placed.push(new Breakpoint(true, this.convertDebuggerLineToClient(found.line)));
-      points.push(...found.entries);
     }
     this.breakpointsBySource.set(path.resolve(file), points);
     try {
-      await this.machine.send('clear');
-      const sent = new Set();
-      for (const list of this.breakpointsBySource.values()) {
-        for (const { address, page } of list) {
-          const line = `break ${address.toString(16).toUpperCase()}` + (page === null || page < 0 ? '' : ` ${page}`);
-          if (!sent.has(line)) await this.machine.send(line);
-          sent.add(line);
-        }
-      }
+      await this.placeBreakpoints();
     } catch (error) {
       this.sendErrorResponse(response, 3, error.message);
       return;
@@ -282,24 +588,26 @@ class OrbasmDebugSession extends LoggingDebugSession {
       const page = regs['7FFD'] & 7;
       const frames = [];
       const entry = this.map.entryAt(pc, page);
-      const name = this.map.nameOf(pc);
+      const title = [this.map.nameOf(pc), hex4(pc)].filter(Boolean).join(' ');
       /**
        * @param {number} id
-       * @param {string} title
+       * @param {string} name
        * @param {{ path: string | null, line: number } | null} at
        */
-      const frame = (id, title, at) => {
+      const frame = (id, name, at) => {
         /** @type {DebugProtocol.StackFrame} */
-        const f = new StackFrame(id, title, at && at.path ? new Source(path.basename(at.path), at.path) : undefined,
+        const f = new StackFrame(id, name, at && at.path ? new Source(path.basename(at.path), at.path) : undefined,
           at ? this.convertDebuggerLineToClient(at.line) : 0);
         f.instructionPointerReference = '0x' + pc.toString(16);
         return f;
       };
-      if (entry) {
-        frames.push(frame(0, `${name} ${hex4(pc)}`, this.map.location(entry.source)));
-        if (entry.caller) frames.push(frame(1, `macro call`, this.map.location(entry.caller)));
+      if (this.callView) {
+        frames.push(frame(0, title, this.map.location(this.callView.caller)));
+      } else if (entry) {
+        frames.push(frame(0, title, this.map.location(entry.source)));
+        if (entry.caller) frames.push(frame(1, 'macro call', this.map.location(entry.caller)));
       } else {
-        frames.push(frame(0, `${name} ${hex4(pc)}` + (pc < 0x4000 ? ' (ROM)' : ''), null));
+        frames.push(frame(0, title + (pc < 0x4000 ? ' (ROM)' : ''), null));
       }
       response.body = { stackFrames: frames, totalFrames: frames.length };
       this.sendResponse(response);
@@ -375,36 +683,49 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
-  // A label, a register or an address expression; the value, and for a
-  // label or an address the bytes there.
+  // An expression of the debugger's language: an address or a number shows
+  // as "#800A (32778)" and, at a stop, the two bytes there; a byte as
+  // "#12 (18)"; a flag or a comparison as 0 or 1. A failure is the reply's
+  // message only: the editor shows it where it asked (a hover over a word
+  // that is no name shows nothing), never as a notification.
   /**
    * @param {DebugProtocol.EvaluateResponse} response
    * @param {DebugProtocol.EvaluateArguments} args
    */
   async evaluateRequest(response, args) {
-    const expression = (args.expression || '').trim();
+    const fail = (/** @type {string} */ message) => this.sendErrorResponse(response, { id: 6, format: message, showUser: false });
+    const parsed = parse((args.expression || '').trim());
+    if (parsed.error) {
+      fail(parsed.error);
+      return;
+    }
     try {
-      const regs = this.machine && !this.machine.exited ? await this.registers() : null;
-      /** @param {string} name */
-      const lookup = (name) => {
-        const value = this.map ? this.map.symbols.get(name) : undefined;
-        return value !== undefined ? value : regs ? registerValue(regs, name) : undefined;
+      const stopped = this.machine && !this.machine.exited && !this.running && !this.busy;
+      const regs = stopped ? await this.registers() : null;
+      const read = async (/** @type {number} */ address, /** @type {number} */ size) => {
+        const { bytes } = await this.machine.memory(address, size);
+        return size === 1 ? bytes[0] : bytes[0] | (bytes[1] << 8);
       };
-      const result = evaluate(expression, lookup, regs ? regs.PC : 0);
-      if (result.error) {
-        this.sendErrorResponse(response, 6, result.error);
+      const symbol = this.map ? symbolsOf(this.map.symbols) : () => undefined;
+      const result = await evaluateTree(parsed.tree, { symbol, regs, read });
+      if (result.error !== undefined) {
+        fail(result.error);
         return;
       }
       const v = result.value;
-      let text = `${hex4(v)} (${v})`;
-      if (regs && args.context !== 'repl') {
-        const { bytes } = await this.machine.memory(v, 2);
-        text += `  [${hex2(bytes[0])} ${hex2(bytes[1])}]`;
+      if (result.kind === 'bit') response.body = { result: String(v), variablesReference: 0 };
+      else if (result.kind === 'byte') response.body = { result: `${hex2(v)} (${v})`, variablesReference: 0 };
+      else {
+        let text = `${hex4(v)} (${v})`;
+        if (regs) {
+          const { bytes } = await this.machine.memory(v, 2);
+          text += `  [${hex2(bytes[0])} ${hex2(bytes[1])}]`;
+        }
+        response.body = { result: text, variablesReference: 0, memoryReference: '0x' + v.toString(16) };
       }
-      response.body = { result: text, variablesReference: 0, memoryReference: '0x' + v.toString(16) };
       this.sendResponse(response);
     } catch (error) {
-      this.sendErrorResponse(response, 6, error.message);
+      fail(error.message);
     }
   }
 

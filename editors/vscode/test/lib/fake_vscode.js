@@ -17,7 +17,8 @@ function documentOf(file, text) {
 
 // state: { folder, file, config (orbasm.* settings by key), files (files.* settings), documents (open ones), choice
 // (the button a message is answered with) } and what the extension leaves: output, errors, warnings, diagnostics,
-// commands, providers, executed, debugConfigurations, debugAdapters.
+// commands, providers, executed, debugConfigurations, debugAdapters, debugListeners (custom events and session ends);
+// debugSession is the active debugging session.
 function fakeVscode(state) {
   class EventEmitter {
     constructor() { this.listeners = []; this.event = (f) => this.listeners.push(f); }
@@ -76,9 +77,13 @@ function fakeVscode(state) {
     },
     tasks: { registerTaskProvider: (type, p) => { state.providers[type] = p; return { dispose() {} }; } },
     DebugAdapterInlineImplementation: class { constructor(implementation) { this.implementation = implementation; } },
+    ViewColumn: { Beside: -2 },
     debug: {
       registerDebugConfigurationProvider: (type, p) => { state.debugConfigurations[type] = p; return { dispose() {} }; },
       registerDebugAdapterDescriptorFactory: (type, f) => { state.debugAdapters[type] = f; return { dispose() {} }; },
+      onDidReceiveDebugSessionCustomEvent: (f) => { state.debugListeners.custom.push(f); return { dispose() {} }; },
+      onDidTerminateDebugSession: (f) => { state.debugListeners.terminate.push(f); return { dispose() {} }; },
+      get activeDebugSession() { return state.debugSession; },
     },
   };
 }
@@ -86,7 +91,7 @@ function fakeVscode(state) {
 // Loads the extension afresh against the stand-in and activates it.
 function activateExtension(state) {
   Object.assign(state, { output: '', errors: [], warnings: [], diagnostics: new Map(), commands: {}, providers: {},
-    executed: [], saved: false, debugConfigurations: {}, debugAdapters: {}, ...state });
+    executed: [], saved: false, debugConfigurations: {}, debugAdapters: {}, debugListeners: { custom: [], terminate: [] }, ...state });
   const vscode = fakeVscode(state);
   const original = Module._load;
   Module._load = function (request, ...rest) {
