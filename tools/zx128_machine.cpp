@@ -101,7 +101,11 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
         port_fe_ = libspectrum_snap_out_ula(snap);
         border_ = port_fe_ & 7;
         frames_ = 0;
-        frame_tstate_ = libspectrum_snap_tstates(snap) % FRAME_TSTATES;
+        // Only a version 3 file holds the T-state of its frame (libspectrum
+        // makes one up for the others): a version 2 file starts a frame.
+        const bool version3 = bytes.size() > 31 && bytes[6] == 0 && bytes[7] == 0 &&
+                              (bytes[30] | bytes[31] << 8) >= 54;
+        frame_tstate_ = version3 ? libspectrum_snap_tstates(snap) % FRAME_TSTATES : 0;
         interrupt_taken_ = false;
     }
     libspectrum_snap_free(snap);

@@ -5,10 +5,13 @@
 // sent to a watching debugger.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,241 @@ TEST(ZxrunTape, TheRomLoaderLoadsATapBlock) {
             EXPECT_EQ(registers[true], registers[false]) << c.what << " (AF' AF BC DE HL IX)";
         }
     }
+#endif
+}
+
+// LOAD "" typed into BASIC after a reset (this ROM's BASIC takes a keyword
+// spelt out; SYMBOL and P is a quote) loads a header and its program from a
+// tape that orbasm made: the program stands at PROG. A key is held for five
+// frames and let go for eight, so that the ROM sees it once.
+TEST(ZxrunTape, LoadTypedInBasicLoadsAProgram) {
+    NEEDS_ROM();
+#ifdef ORBASM_HAVE_EMULATOR
+    // 10 REM hello
+    const std::string program = tap_of({"*T 255", "\tDEFB 0,10,7,0,#EA", "\tDEFM \"hello\"", "\tDEFB 13"}, "prog");
+    const std::string header =
+        tap_of({"*T 0", "\tDEFB 0", "\tDEFM \"prog      \"", "\tDEFW 11,#8000,11"}, "head");  // no autostart
+    Spectrum m({}, ROM);
+    const std::string tape = e2e::run({}, {"--help"}).dir + "/game.tap";
+    write_file(tape, header + program);
+    EXPECT_EQ(m("reset"), "ok pc=0000\n");
+    EXPECT_EQ(m("run 64").substr(0, 15), "ok\nstopped fram");  // two seconds to start BASIC
+    for (const std::vector<std::string>& keys :
+         {std::vector<std::string>{"L"}, {"O"}, {"A"}, {"D"}, {"SYMBOL", "P"}, {"SYMBOL", "P"}}) {
+        for (const std::string& key : keys) m("key " + key + " down");
+        m("run 5");
+        for (const std::string& key : keys) m("key " + key + " up");
+        m("run 8");
+    }
+    EXPECT_EQ(m("tape " + tape), "ok block=0 blocks=2\n");
+    m("key ENTER down");
+    m("run 3");
+    m("key ENTER up");
+    m("run 32");
+    EXPECT_EQ(m("tape"), "ok block=2 blocks=2\n");
+    const std::string prog = m.mem("5C53", "2");  // PROG, low byte first
+    EXPECT_EQ(m.mem(prog.substr(2, 2) + prog.substr(0, 2), "B"), "000A0700EA68656C6C6F0D");
+#endif
+}
+
+// A program that flips the beeper every N T-states sounds at 3546900 / 2N
+// Hz: so does its WAV file, by its crossings of the middle level. The MIC
+// bit alone moves the sound pin far less than the EAR bit.
+TEST(ZxrunSound, TheBeeperRecordedToAWavFile) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const struct {
+        const char* bit;
+        const char* count;  // of DJNZ: the loop takes 30 + 13 * count T-states
+        int peak_to_peak;   // at least, and less than a tenth more
+    } cases[] = {{"#10", "200", 44000}, {"#10", "53", 44000}, {"#08", "200", 4400}};
+    for (const auto& c : cases) {
+        Spectrum m({"\tORG #8000", "\tENT START", "START\tDI", "\tXOR A", "LOOP\tXOR " + std::string(c.bit),
+                    "\tOUT (#FE),A", "\tLD B," + std::string(c.count), "WAIT\tDJNZ WAIT", "\tJP LOOP", "*Z80"});
+        const std::string wav = m.dir + "/beeper.wav";
+        EXPECT_EQ(m("sound " + wav), "ok\n");
+        m("run 32");  // a second
+        EXPECT_EQ(m("sound off"), "ok\n");
+        const std::string bytes = e2e::read_file(wav);
+        ASSERT_GT(bytes.size(), 44u);
+        const auto u16 = [&bytes](std::size_t at) { return unsigned(std::uint8_t(bytes[at])) | unsigned(std::uint8_t(bytes[at + 1])) << 8; };
+        const auto u32 = [&u16](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+        EXPECT_EQ(bytes.substr(0, 4) + bytes.substr(8, 8) + bytes.substr(36, 4), "RIFFWAVEfmt data");
+        EXPECT_EQ(u32(4), bytes.size() - 8);
+        EXPECT_EQ(u32(40), bytes.size() - 44);
+        EXPECT_EQ(u16(20), 1u);      // PCM
+        EXPECT_EQ(u16(22), 1u);      // mono
+        EXPECT_EQ(u32(24), 44100u);
+        EXPECT_EQ(u16(34), 16u);
+        std::vector<int> samples;
+        for (std::size_t at = 44; at + 1 < bytes.size(); at += 2) samples.push_back(std::int16_t(u16(at)));
+        EXPECT_NEAR(samples.size(), 44100.0 * 50 * 70908 / 3546900, 2) << "a second of 50 frames";
+        const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+        EXPECT_GE(*high - *low, c.peak_to_peak) << c.bit;
+        EXPECT_LT(*high - *low, c.peak_to_peak * 11 / 10) << c.bit;
+        const int middle = (*high + *low) / 2;
+        int crossings = 0;
+        for (std::size_t i = 1; i < samples.size(); ++i) crossings += (samples[i - 1] < middle) != (samples[i] < middle);
+        const double seconds = samples.size() / 44100.0;
+        const double expected = 3546900.0 / (2 * (30 + 13 * std::stoi(c.count)));
+        EXPECT_NEAR(crossings / 2 / seconds, expected, expected / 100) << c.bit << " " << c.count;
+    }
+    Spectrum m({"\tORG #8000", "\tENT START", "START\tJR START", "*Z80"});
+    for (const char* line : {"sound", "sound /nonexistent/dir/beeper.wav"}) EXPECT_EQ(m(line).substr(0, 6), "error ") << line;
+    EXPECT_EQ(m("sound off"), "ok\n");  // nothing to stop
+#endif
+}
+
+// A machine saved in the middle of a program and loaded by a new session
+// has the same registers, memory and paging, and goes on the same way; the
+// file is a version 3 .z80 snapshot of a 128K machine.
+TEST(ZxrunSnapshot, SavedAndLoadedAgain) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const std::vector<std::string> program = {
+        "\tORG #8000",
+        "\tENT START",
+        "START\tDI",
+        "\tLD SP,#BF00",
+        "\tLD BC,#7FFD",
+        "\tLD A,#13",
+        "\tOUT (C),A",       // page 3 at #C000
+        "\tLD A,#C3",
+        "\tLD (#C000),A",
+        "\tLD A,#1C",
+        "\tOUT (#FE),A",     // border 4, EAR and MIC high
+        "\tLD IX,#1234",
+        "\tEXX",
+        "\tLD HL,#5678",
+        "\tEXX",
+        "\tIM 2",
+        "\tLD A,#9A",
+        "\tLD I,A",
+        "LOOP\tINC DE",
+        "\tLD A,D",
+        "\tCP #30",
+        "\tJR NZ,LOOP",
+        "\tHALT",
+        "*Z80",
+    };
+    Spectrum m(program);
+    m("run 2");
+    const std::string file = m.dir + "/saved.z80";
+    EXPECT_EQ(m("save " + file), "ok\n");
+    const std::string bytes = e2e::read_file(file);
+    ASSERT_GT(bytes.size(), 34u);
+    EXPECT_EQ(bytes.substr(6, 2), std::string(2, '\0'));  // PC in the extra header
+    EXPECT_EQ(std::uint8_t(bytes[30]) | std::uint8_t(bytes[31]) << 8, 54);  // version 3
+
+    Spectrum again({});
+    ASSERT_EQ(again("load " + file).substr(0, 6), "ok pc=");
+    const auto without_frames = [](std::string regs) { return regs.erase(regs.find(" FRAMES=")); };
+    EXPECT_EQ(without_frames(again("regs")), without_frames(m("regs")));
+    EXPECT_NE(m("regs").find(" 7FFD=13 BORDER=4 "), std::string::npos);
+    for (unsigned page = 0; page < 8; ++page)
+        EXPECT_TRUE(again.session.machine().page(page) == m.session.machine().page(page)) << "page " << page;
+    const auto stop = [](const std::string& reply) { return reply.substr(0, reply.find(" frames=")); };
+    EXPECT_EQ(stop(again("run")), stop(m("run")));
+    EXPECT_EQ(without_frames(again("regs")), without_frames(m("regs")));
+    EXPECT_EQ(m("save /nonexistent/dir/saved.z80").substr(0, 6), "error ");
+#endif
+}
+
+#ifdef ORBASM_HAVE_EMULATOR
+// The screen and the border in a frame line.
+struct Frame {
+    std::string frames, border;
+    std::vector<std::uint8_t> screen;
+};
+Frame parse_frame(const std::string& line) {
+    Frame f;
+    std::istringstream in(line);
+    std::string word, text;
+    in >> word >> f.frames >> f.border >> text;
+    EXPECT_EQ(word, "frame");
+    static const std::string DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        bits = bits << 6 | static_cast<std::uint32_t>(DIGITS.find(c));
+        if ((count += 6) >= 8) f.screen.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
+    }
+    return f;
+}
+#endif
+
+// Someone watching gets the screen at once, at every stop, and while the
+// machine runs at most 50 times a second; without a watcher no frame line
+// is sent.
+TEST(ZxrunWatch, FramesForAWatcher) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    const std::vector<std::string> program = {
+        "\tORG #8000", "\tENT START", "START\tDI", "\tLD A,3", "\tOUT (#FE),A", "\tLD HL,#4000",
+        "LOOP\tINC (HL)", "\tJR LOOP", "*Z80"};
+    Spectrum m(program);
+    std::string reply = m("watch on");
+    ASSERT_EQ(reply.substr(0, 11), "ok\nframe 0 ");
+    Frame f = parse_frame(reply.substr(3));
+    EXPECT_EQ(f.screen.size(), 6912u);
+    reply = m("run 2");
+    ASSERT_EQ(reply.substr(0, 48), "ok\nstopped frames pc=8008 page=0 frames=2\nframe ");
+    f = parse_frame(reply.substr(reply.find("frame ")));
+    EXPECT_EQ(f.frames, "2");
+    EXPECT_EQ(f.border, "3");
+    std::string screen = e2e::hex(std::string(f.screen.begin(), f.screen.end()));
+    screen.erase(std::remove(screen.begin(), screen.end(), ' '), screen.end());
+    EXPECT_EQ(screen, m.mem("4000", "1000") + m.mem("5000", "B00"));
+    EXPECT_NE(screen.substr(0, 2), "00");  // the program has counted there
+    EXPECT_EQ(m("watch off"), "ok\n");
+    EXPECT_EQ(m("step"), "ok\nstopped step pc=8009 page=0 frames=2\n");
+    for (const char* line : {"watch", "watch maybe", "watch on off"}) EXPECT_EQ(m(line).substr(0, 6), "error ") << line;
+
+    // The program: frames while it runs, no more than 50 a second.
+    test_support::ProgramOptions options;
+    options.directory = m.dir;
+    const std::string script = "watch on\nrun 1F4\nregs\n";
+    options.input = &script;
+    const auto began = std::chrono::steady_clock::now();
+    auto run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = run.out.find("\nframe ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_GE(lines, 2u) << "the one at once and the one of the stop";
+    EXPECT_LE(lines, 2 + 50 * seconds + 1) << seconds << " s";
+    EXPECT_NE(run.out.find("stopped frames pc=8008 page=0 frames=500\nframe 500 3 "), std::string::npos);
+    const std::string unwatched = "run 1F4\nregs\n";
+    options.input = &unwatched;
+    run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    EXPECT_EQ(run.out.find("\nframe "), std::string::npos);
+    EXPECT_NE(run.out.find("stopped frames pc=8008 page=0 frames=500\nok AF="), std::string::npos);
+#endif
+}
+
+// Bad tapes are refused and leave the tape as it was; a tape without
+// blocks is at its end at once.
+TEST(ZxrunTape, RefusesWhatIsNoTape) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    Spectrum m({"\tORG #8000", "\tENT START", "START\tJR START", "*Z80"});
+    EXPECT_EQ(m("tape"), "ok none\n");
+    const struct {
+        const char* name;
+        std::string bytes;
+    } files[] = {{"odd.tap", std::string("\x05", 1)}, {"short.tap", std::string("\x05\x00\xFF\x3E\x01", 5)}};
+    for (const auto& f : files) {
+        write_file(m.dir + "/" + f.name, f.bytes);
+        EXPECT_EQ(m("tape " + m.dir + "/" + f.name).substr(0, 20), "error not a TAP file") << f.name;
+    }
+    EXPECT_EQ(m("tape /nonexistent.tap").substr(0, 6), "error ");
+    EXPECT_EQ(m("tape"), "ok none\n");
+    write_file(m.dir + "/empty.tap", "");
+    EXPECT_EQ(m("tape " + m.dir + "/empty.tap"), "ok block=0 blocks=0\n");
+    m("run 2");
+    EXPECT_EQ(m("tape eject"), "ok\n");
+    EXPECT_EQ(m("tape"), "ok none\n");
 #endif
 }
 
