@@ -30,9 +30,11 @@ std::string_view key_name(KeyPosition key) { return MATRIX[key.row & 7][key.bit 
 void Keyboard::set(KeyPosition key, bool down) {
     const auto mask = static_cast<std::uint8_t>(1u << key.bit);
     rows_[key.row] = static_cast<std::uint8_t>(down ? rows_[key.row] | mask : rows_[key.row] & ~mask);
+    none_down_ = names().empty();
 }
 
 std::uint8_t Keyboard::read(std::uint8_t high) const {
+    if (none_down_) return 0x1F;
     std::uint8_t down = 0;
     for (unsigned row = 0; row < 8; ++row)
         if (!(high >> row & 1)) down |= rows_[row];

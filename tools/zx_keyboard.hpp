@@ -26,7 +26,6 @@ class Keyboard {
 public:
     void set(KeyPosition key, bool down);
     bool down(KeyPosition key) const { return rows_[key.row] >> key.bit & 1; }
-    void release_all() { rows_.fill(0); }
     // Bits 0 to 4 of a read of port 0xFE with this high address byte: every
     // half-row whose line is low, ANDed; 1 where no key of them is down.
     std::uint8_t read(std::uint8_t high) const;
@@ -36,6 +35,7 @@ public:
 
 private:
     std::array<std::uint8_t, 8> rows_{};  // the keys down, a bit each
+    bool none_down_ = true;               // the usual case, read at once
 };
 
 }  // namespace spectrum

@@ -4,8 +4,9 @@
 // line "stopped REASON pc=XXXX page=N frames=N" follows whenever the machine
 // stops. While the machine runs, the commands that the session's table says
 // act at once are answered between frames, and the others wait until it
-// stops, so that a script can give a run and its questions in one go. The
-// protocol is described in man/zxrun.1.
+// stops, so that a script can give a run and its questions in one go.
+// While a debugger watches, a "frame" line with the screen follows at most
+// 50 times a second of a run. The protocol is described in man/zxrun.1.
 //
 //   zxrun [--rom ROM] [--realtime] [SNAPSHOT.z80]
 #include <poll.h>
