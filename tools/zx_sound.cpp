@@ -5,7 +5,6 @@ namespace {
 
 constexpr std::uint32_t RATE = 44100;
 constexpr std::uint64_t CPU_HZ = 3546900;
-constexpr std::size_t HEADER_SIZE = 44;
 constexpr std::size_t BUFFER_SAMPLES = 4096;
 
 // The sound pin's voltage in millivolts by EAR and MIC (bits 4 and 3 of the
