@@ -19,8 +19,9 @@ Z80EX_BYTE read_cb(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* machine) {
 void write_cb(Z80EX_CONTEXT*, Z80EX_WORD address, Z80EX_BYTE value, void* machine) {
     static_cast<Spectrum128*>(machine)->memory_write(address, value);
 }
-// No key is pressed and nothing answers on the bus.
-Z80EX_BYTE port_read_cb(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+Z80EX_BYTE port_read_cb(Z80EX_CONTEXT*, Z80EX_WORD port, void* machine) {
+    return static_cast<Spectrum128*>(machine)->port_read(port);
+}
 void port_write_cb(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* machine) {
     static_cast<Spectrum128*>(machine)->port_write(port, value);
 }
@@ -119,13 +120,89 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
         z80ex_set_reg(cpu_, regIFF2, libspectrum_snap_iff2(snap));
         i_ = libspectrum_snap_i(snap);
         port_7ffd_ = libspectrum_snap_out_128_memoryport(snap);
-        border_ = libspectrum_snap_out_ula(snap) & 7;
+        port_fe_ = libspectrum_snap_out_ula(snap);
+        border_ = port_fe_ & 7;
         frames_ = 0;
-        frame_tstate_ = 0;
+        // Only a version 3 file holds the T-state of its frame (libspectrum
+        // makes one up for the others): a version 2 file starts a frame.
+        const bool version3 = bytes.size() > 31 && bytes[6] == 0 && bytes[7] == 0 &&
+                              (bytes[30] | bytes[31] << 8) >= 54;
+        frame_tstate_ = version3 ? libspectrum_snap_tstates(snap) % FRAME_TSTATES : 0;
         interrupt_taken_ = false;
     }
     libspectrum_snap_free(snap);
     return ok;
+}
+
+bool Spectrum128::save_snapshot(const std::string& path, std::string& error) const {
+    static const bool initialised = libspectrum_init() == LIBSPECTRUM_ERROR_NONE;
+    if (!initialised) {
+        error = "libspectrum_init failed";
+        return false;
+    }
+    const Registers r = registers();
+    libspectrum_snap* snap = libspectrum_snap_alloc();
+    libspectrum_snap_set_machine(snap, LIBSPECTRUM_MACHINE_128);
+    libspectrum_snap_set_a(snap, static_cast<libspectrum_byte>(r.af >> 8));
+    libspectrum_snap_set_f(snap, static_cast<libspectrum_byte>(r.af));
+    libspectrum_snap_set_bc(snap, r.bc);
+    libspectrum_snap_set_de(snap, r.de);
+    libspectrum_snap_set_hl(snap, r.hl);
+    libspectrum_snap_set_a_(snap, static_cast<libspectrum_byte>(r.af_ >> 8));
+    libspectrum_snap_set_f_(snap, static_cast<libspectrum_byte>(r.af_));
+    libspectrum_snap_set_bc_(snap, r.bc_);
+    libspectrum_snap_set_de_(snap, r.de_);
+    libspectrum_snap_set_hl_(snap, r.hl_);
+    libspectrum_snap_set_ix(snap, r.ix);
+    libspectrum_snap_set_iy(snap, r.iy);
+    libspectrum_snap_set_sp(snap, r.sp);
+    libspectrum_snap_set_pc(snap, r.pc);  // a halted CPU stands on its HALT, which it runs again
+    libspectrum_snap_set_i(snap, r.i);
+    libspectrum_snap_set_r(snap, r.r);
+    libspectrum_snap_set_im(snap, r.im);
+    libspectrum_snap_set_iff1(snap, r.iff1);
+    libspectrum_snap_set_iff2(snap, r.iff2);
+    libspectrum_snap_set_out_ula(snap, port_fe_);
+    libspectrum_snap_set_out_128_memoryport(snap, port_7ffd_);
+    libspectrum_snap_set_tstates(snap, frame_tstate_);
+    for (unsigned n = 0; n < 8; ++n) {
+        libspectrum_byte* data = libspectrum_new(libspectrum_byte, PAGE_SIZE);
+        std::copy(ram_[n].begin(), ram_[n].end(), data);
+        libspectrum_snap_set_pages(snap, static_cast<int>(n), data);  // the snapshot frees it
+    }
+    libspectrum_byte* buffer = nullptr;
+    std::size_t length = 0;
+    int flags = 0;
+    const bool written = libspectrum_snap_write(&buffer, &length, &flags, snap, LIBSPECTRUM_ID_SNAPSHOT_Z80, nullptr,
+                                                0) == LIBSPECTRUM_ERROR_NONE;
+    libspectrum_snap_free(snap);
+    if (!written) {
+        error = "libspectrum cannot write a snapshot";
+        return false;
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(buffer), static_cast<std::streamsize>(length));
+    out.close();
+    libspectrum_free(buffer);
+    if (!out) {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+void Spectrum128::reset() {
+    for (auto& page : ram_) page.fill(0);
+    z80ex_reset(cpu_);
+    // Both ROM slots hold the same image: the 48K BASIC slot is the one that
+    // the tape loader is served in.
+    port_7ffd_ = 0x10;
+    port_fe_ = 0;
+    border_ = 0;
+    frames_ = 0;
+    frame_tstate_ = 0;
+    interrupt_taken_ = false;
+    i_ = 0;  // the CPU reset clears I
 }
 
 std::uint8_t Spectrum128::read(std::uint16_t address) const {
@@ -149,7 +226,85 @@ void Spectrum128::memory_write(std::uint16_t address, std::uint8_t value) {
 void Spectrum128::port_write(std::uint16_t port, std::uint8_t value) {
     // The 128 decodes its paging port from A15 and A1 low, and bit 5 locks it.
     if ((port & 0x8002) == 0 && (port_7ffd_ & 0x20) == 0) port_7ffd_ = value;
-    if ((port & 1) == 0) border_ = value & 7;
+    if ((port & 1) == 0) {
+        border_ = value & 7;
+        port_fe_ = value;
+        if (sound_.recording()) sound_.write(bus_tstates(), value);
+    }
+}
+
+// The ULA answers every even port: the keyboard's half-rows selected by the
+// high byte in bits 0 to 4, EAR in bit 6 (high when the tape's signal is, or
+// while bit 4 was last written high, as on an issue 3 board), 1 in bits 5
+// and 7. Nothing else answers: the bus reads 0xFF.
+std::uint8_t Spectrum128::port_read(std::uint16_t port) {
+    if (port & 1) return 0xFF;
+    const bool ear = (port_fe_ & 0x10) || (tape_.inserted() && tape_.level(bus_tstates()));
+    return static_cast<std::uint8_t>(0xA0 | (ear ? 0x40 : 0) | keyboard_.read(static_cast<std::uint8_t>(port >> 8)));
+}
+
+std::uint64_t Spectrum128::bus_tstates() const {
+    return tstates() + op_tstates_ + static_cast<unsigned>(z80ex_op_tstate(cpu_));
+}
+
+// The ROM's loader reads a flag byte, then DE bytes to IX on (or compares
+// them when the carry was clear on entry), then the parity byte; the carry
+// is set when the flag matched and the exclusive or of all the bytes read
+// is 0. The registers are left as the routine leaves them.
+bool Spectrum128::load_block() {
+    const std::vector<std::uint8_t>* block = tape_.take_block(tstates());
+    if (block == nullptr) return false;
+    const auto reg = [this](Z80_REG_T r) { return static_cast<unsigned>(z80ex_get_reg(cpu_, r)); };
+    const auto flag = static_cast<std::uint8_t>(reg(regAF) >> 8);
+    const bool load = reg(regAF) & 1;
+    unsigned ix = reg(regIX), de = reg(regDE);
+    std::uint8_t parity = 0, last = 1;
+    bool ok = true, first = true, flag_matched = false;
+    for (std::size_t i = 0;; ++i) {
+        if (i == block->size()) {  // the signal ends: the routine gives up
+            ok = false;
+            break;
+        }
+        last = (*block)[i];
+        parity ^= last;
+        if (de == 0) break;
+        if (first) {
+            first = false;
+            ok = flag_matched = last == flag;
+        } else if (load) {
+            memory_write(static_cast<std::uint16_t>(ix), last);
+        } else if (read(static_cast<std::uint16_t>(ix)) != last) {
+            ok = false;
+        }
+        if (!ok) break;
+        if (i > 0) {
+            ix = (ix + 1) & 0xFFFF;
+            --de;
+        }
+    }
+    // At the end: LD A,H / CP 1, H being the parity; B is the timing
+    // constant of a bit, C the border bits and the EAR level after the flag
+    // byte's last edge (low on this tape), its bit 7 lost to the flag's test.
+    unsigned af = 0;
+    if (ok) {
+        const unsigned result = (parity - 1u) & 0xFF;
+        const unsigned f = (result & 0x80) | (result == 0 ? 0x40 : 0) | ((parity & 0x0F) == 0 ? 0x10 : 0) |
+                           (parity == 0x80 ? 0x04 : 0) | 0x02 | (parity == 0 ? 0x01 : 0);
+        af = static_cast<unsigned>(parity) << 8 | f;
+    }
+    z80ex_set_reg(cpu_, regAF, static_cast<Z80EX_WORD>(af));
+    // The flag byte's test leaves A' that C, and F' Z, P, the bits 3 and 5
+    // of A' and the carry of the entry; a verified byte leaves the zero of
+    // its comparison and Z and P.
+    if (flag_matched) z80ex_set_reg(cpu_, regAF_, load ? 0x5E4D : 0x0044);
+    z80ex_set_reg(cpu_, regBC, 0xB05E);
+    z80ex_set_reg(cpu_, regDE, static_cast<Z80EX_WORD>(de));
+    z80ex_set_reg(cpu_, regHL, static_cast<Z80EX_WORD>(parity << 8 | last));
+    z80ex_set_reg(cpu_, regIX, static_cast<Z80EX_WORD>(ix));
+    z80ex_set_reg(cpu_, regIFF1, 0);
+    z80ex_set_reg(cpu_, regIFF2, 0);
+    z80ex_set_reg(cpu_, regPC, SA_LD_RET);
+    return true;
 }
 
 int Spectrum128::page_at(std::uint16_t address) const {
@@ -193,7 +348,8 @@ unsigned Spectrum128::step() {
         interrupt_taken_ = t != 0;
         if (t != 0 && contended_) t += interrupt_contention(bus_, frame_tstate_);
     }
-    if (t == 0) t = emulator_step();
+    if (t == 0 && !(tape_trap_ && tape_.inserted() && (port_7ffd_ & 0x10) && pc() == LD_BYTES && load_block()))
+        t = emulator_step();
     frame_tstate_ += t;
     if (frame_tstate_ >= FRAME_TSTATES) {
         frame_tstate_ -= FRAME_TSTATES;
@@ -211,6 +367,7 @@ unsigned Spectrum128::emulator_step() {
     std::uint8_t prefix = 0;
     do {
         bus_.clear();
+        op_tstates_ = t;  // the prefixes before this part, for the beeper's and the tape's times
         unsigned taken = static_cast<unsigned>(z80ex_step(cpu_));
         if (contended_) {
             // Most steps touch no contended address and have I below 0x40: they need no more.
@@ -223,6 +380,7 @@ unsigned Spectrum128::emulator_step() {
         t += taken;
         prefix = z80ex_last_op_type(cpu_);
     } while (prefix != 0);
+    op_tstates_ = 0;
     return t;
 }
 

@@ -1,9 +1,11 @@
 // A ZX Spectrum 128 for checking and debugging snapshots: libspectrum reads
 // the .z80 file, the z80ex emulator runs the program with the 128K memory
 // paging of port 0x7FFD and the 50 Hz frame interrupt, and the registers,
-// the memory and the border can be read at any instruction boundary. It is
-// deterministic: the same snapshot run for the same steps gives the same
-// state. Used by the emulation tests, the screen renderer and zxrun.
+// the memory and the border can be read at any instruction boundary. Its
+// keyboard, tape (with the ROM's loader served from it) and beeper are
+// those of zx_keyboard, zx_tape and zx_sound. It is deterministic: the same
+// snapshot run for the same steps and keys gives the same state. Used by
+// the emulation tests, the screen renderer and zxrun.
 #pragma once
 
 #include <array>
@@ -11,6 +13,9 @@
 #include <string>
 
 #include "contention.hpp"
+#include "zx_keyboard.hpp"
+#include "zx_sound.hpp"
+#include "zx_tape.hpp"
 
 struct _z80_cpu_context;
 
@@ -20,6 +25,8 @@ inline constexpr std::size_t PAGE_SIZE = 16384;
 inline constexpr std::size_t SCREEN_SIZE = 6912;  // pixels and attributes from 0x4000
 inline constexpr unsigned FRAME_TSTATES = 70908;  // one 50 Hz frame of the 128
 inline constexpr unsigned INT_TSTATES = 36;       // the ULA holds INT this long at a frame's start
+inline constexpr std::uint16_t LD_BYTES = 0x0556;  // the ROM's tape loader
+inline constexpr std::uint16_t SA_LD_RET = 0x053F; // where it returns through: border, BREAK, EI
 
 // The registers at an instruction boundary; r holds all eight bits.
 struct Registers {
@@ -40,6 +47,11 @@ public:
     // Reads the snapshot into the RAM pages and the registers; false with a
     // reason when libspectrum refuses it or it is no 128K snapshot.
     bool load_snapshot(const std::string& path, std::string& error);
+    // Writes the machine as a version 3 .z80 snapshot of a 128K machine.
+    bool save_snapshot(const std::string& path, std::string& error) const;
+    // Clears the RAM and starts the CPU at 0 with the 48K BASIC ROM slot
+    // paged in, as at power-on; the keys stay as they are.
+    void reset();
 
     // Runs until a HALT with interrupts disabled, or for at most the given
     // number of frames (an interrupt starts each frame when enabled).
@@ -67,6 +79,16 @@ public:
     unsigned frame_tstate() const { return frame_tstate_; }
     std::uint8_t border() const { return border_; }
     std::uint8_t memory_port() const { return port_7ffd_; }
+    // T-states since the load, at the current instruction boundary.
+    std::uint64_t tstates() const { return frames_ * FRAME_TSTATES + frame_tstate_; }
+
+    Keyboard& keyboard() { return keyboard_; }
+    Tape& tape() { return tape_; }
+    BeeperRecorder& sound() { return sound_; }
+    std::uint8_t port_fe() const { return port_fe_; }
+    // Whether a call of LD_BYTES in the 48K BASIC ROM is served a whole
+    // block from the tape (the default), or hears the tape's signal.
+    void set_tape_trap(bool on) { tape_trap_ = on; }
 
     // Memory and I/O contention, on unless turned off; the switch takes
     // effect from the next instruction.
@@ -84,11 +106,17 @@ public:
     }
     void memory_write(std::uint16_t address, std::uint8_t value);
     void port_write(std::uint16_t port, std::uint8_t value);
+    std::uint8_t port_read(std::uint16_t port);
 
 private:
     // Pages 5 (at 0x4000) and 1, 3, 5 and 7 (at 0xC000) are contended.
     bool contended_slot(unsigned slot) const { return slot == 1 || (slot == 3 && (port_7ffd_ & 1)); }
     unsigned emulator_step();
+    // The T-state of the bus cycle under way, inside an instruction.
+    std::uint64_t bus_tstates() const;
+    // Does what LD_BYTES does with the tape's next block, and leaves the
+    // CPU at SA_LD_RET; false at the end of the tape.
+    bool load_block();
 
     std::array<std::array<std::uint8_t, PAGE_SIZE>, 8> ram_{};
     std::array<std::uint8_t, PAGE_SIZE> rom_{};
@@ -100,6 +128,12 @@ private:
     bool contended_ = true;
     BusLog bus_;
     std::uint8_t i_ = 0;  // the I register, kept here while the contention is on (only LD I,A changes it)
+    unsigned op_tstates_ = 0;       // of the instruction under way, before its current part (a prefix)
+    std::uint8_t port_fe_ = 0;      // the last value written to the ULA
+    bool tape_trap_ = true;
+    Keyboard keyboard_;
+    Tape tape_;
+    BeeperRecorder sound_;
     _z80_cpu_context* cpu_ = nullptr;
 };
 

@@ -4,8 +4,9 @@
 // line "stopped REASON pc=XXXX page=N frames=N" follows whenever the machine
 // stops. While the machine runs, the commands that the session's table says
 // act at once are answered between frames, and the others wait until it
-// stops, so that a script can give a run and its questions in one go. The
-// protocol is described in man/zxrun.1.
+// stops, so that a script can give a run and its questions in one go.
+// While a debugger watches, a "frame" line with the screen follows at most
+// 50 times a second of a run. The protocol is described in man/zxrun.1.
 //
 //   zxrun [--rom ROM] [--realtime] [--uncontended] [SNAPSHOT.z80]
 #include <poll.h>
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     // --realtime a run keeps to 50 frames a second.
     using Clock = std::chrono::steady_clock;
     Clock::time_point next_frame = Clock::now();
+    Clock::time_point next_watch = next_frame;  // frames for a watcher: at most 50 a second
     std::string pending;
     std::deque<std::string> held;  // commands that wait for the machine to stop
     bool input_open = true;
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
         if (session.running()) {
             if (!realtime || Clock::now() >= next_frame) {
                 if (!write_all(session.run_slice())) return 1;
+                if (session.watching() && session.running() && Clock::now() >= next_watch) {
+                    if (!write_all(session.frame_line())) return 1;
+                    next_watch = Clock::now() + std::chrono::milliseconds(20);
+                }
                 next_frame += std::chrono::milliseconds(20);
                 if (Clock::now() > next_frame + std::chrono::milliseconds(200)) next_frame = Clock::now();
             }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -104,6 +105,13 @@ const Command Session::COMMANDS[] = {
     {"mem", "ADDR LENGTH [PAGE]", WhileRunning::HELD, true, &Session::handle_mem},
     {"screen", "[FILE]", WhileRunning::HELD, true, &Session::handle_screen},
     {"contention", "[on|off]", WhileRunning::AT_ONCE, false, &Session::handle_contention},
+    {"key", "NAME down|up", WhileRunning::AT_ONCE, false, &Session::handle_key},
+    {"keys", "", WhileRunning::AT_ONCE, false, &Session::handle_keys},
+    {"tape", "[FILE|eject]", WhileRunning::AT_ONCE, false, &Session::handle_tape},
+    {"sound", "FILE|off", WhileRunning::AT_ONCE, true, &Session::handle_sound},
+    {"watch", "on|off", WhileRunning::AT_ONCE, false, &Session::handle_watch},
+    {"save", "FILE", WhileRunning::AT_ONCE, true, &Session::handle_save},
+    {"reset", "", WhileRunning::HELD, false, &Session::handle_reset},
     {"quit", "", WhileRunning::AT_ONCE, false, &Session::handle_quit},
     {"help", "", WhileRunning::HELD, false, &Session::handle_help},
 };
@@ -128,6 +136,11 @@ bool Session::waits_for_stop(const std::string& line, bool commands_held) {
 }
 
 Session::Session(std::string rom_path) : rom_path_(std::move(rom_path)) {}
+
+Session::~Session() {
+    std::string error;
+    machine_.sound().finish(machine_.tstates(), error);
+}
 
 std::string Session::command(const std::string& line) {
     const CommandLine parsed = parse_command_line(line);
@@ -165,6 +178,73 @@ std::string Session::handle_help(const CommandLine&) {
         separator = " | ";
     }
     return text + "\n";
+}
+
+// key NAME down|up: a key of the matrix pressed or let go.
+std::string Session::handle_key(const CommandLine& line) {
+    const auto key = line.args.size() == 2 ? spectrum::find_key(line.args[0]) : std::nullopt;
+    if (!key || (line.args[1] != "down" && line.args[1] != "up"))
+        return "error key NAME down|up: NAME is 0-9, A-Z, ENTER, SPACE, CAPS or SYMBOL\n";
+    machine_.keyboard().set(*key, line.args[1] == "down");
+    return "ok\n";
+}
+
+// keys: the keys that are down.
+std::string Session::handle_keys(const CommandLine&) { return "ok" + machine_.keyboard().names() + "\n"; }
+
+// reset: the ROM started from 0 with no snapshot.
+std::string Session::handle_reset(const CommandLine&) {
+    std::string reply;
+    if (!restart(reply)) return reply;
+    machine_.reset();
+    loaded_ = true;
+    machine_.tape().play(machine_.tstates());
+    return "ok pc=0000\n";
+}
+
+// tape FILE | tape eject | tape: the tape inserted and playing, taken out,
+// or where it stands.
+std::string Session::handle_tape(const CommandLine& line) {
+    spectrum::Tape& tape = machine_.tape();
+    if (line.rest == "eject") {
+        tape.eject();
+        return "ok\n";
+    }
+    if (!line.rest.empty()) {
+        std::string error;
+        if (!tape.insert(line.rest, error)) return "error " + error + "\n";
+        tape.play(machine_.tstates());
+    } else if (!tape.inserted()) {
+        return "ok none\n";
+    }
+    tape.level(machine_.tstates());  // the tape has played up to now
+    return "ok block=" + std::to_string(tape.block_index()) + " blocks=" + std::to_string(tape.block_count()) + "\n";
+}
+
+// sound FILE | sound off: the beeper recorded to a WAV file, or the
+// recording ended and its file completed.
+std::string Session::handle_sound(const CommandLine& line) {
+    spectrum::BeeperRecorder& sound = machine_.sound();
+    std::string error;
+    if (line.rest.empty()) return "error sound FILE|off\n";
+    if (!sound.finish(machine_.tstates(), error)) return "error " + error + "\n";
+    if (line.rest == "off") return "ok\n";
+    if (!sound.start(line.rest, machine_.tstates(), machine_.port_fe(), error)) return "error " + error + "\n";
+    return "ok\n";
+}
+
+// watch on|off: frames sent while the machine runs, and at every stop.
+std::string Session::handle_watch(const CommandLine& line) {
+    if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off")) return "error watch on|off\n";
+    watching_ = line.args[0] == "on";
+    return watching_ ? "ok\n" + frame_line() : "ok\n";
+}
+
+// save FILE: the machine as a .z80 snapshot.
+std::string Session::handle_save(const CommandLine& line) {
+    if (line.rest.empty()) return "error save needs a file name\n";
+    std::string error;
+    return machine_.save_snapshot(line.rest, error) ? "ok\n" : "error " + error + "\n";
 }
 
 std::string Session::handle_load(const CommandLine& line) {
@@ -257,13 +337,25 @@ std::string Session::step_instruction() {
     return "ok\n" + stopped("step");
 }
 
-std::string Session::load(const std::string& path) {
+bool Session::restart(std::string& reply) {
     std::string error;
-    if (!rom_path_.empty() && !machine_.load_rom(rom_path_, error)) return "error " + error + "\n";
+    if (!rom_path_.empty() && !machine_.load_rom(rom_path_, error)) {
+        reply = "error " + error + "\n";
+        return false;
+    }
     mode_ = MODE_IDLE;
     leave_pc_ = false;
+    // The machine's time starts again: the recording ends, the tape's block starts again.
+    machine_.sound().finish(machine_.tstates(), error);
+    return true;
+}
+
+std::string Session::load(const std::string& path) {
+    std::string reply, error;
+    if (!restart(reply)) return reply;
     loaded_ = machine_.load_snapshot(path, error);
     if (!loaded_) return "error " + error + "\n";
+    machine_.tape().play(machine_.tstates());
     char text[32];
     std::snprintf(text, sizeof text, "ok pc=%04X\n", machine_.pc());
     return text;
@@ -281,7 +373,14 @@ std::string Session::stopped(const char* reason) {
     char text[96];
     std::snprintf(text, sizeof text, " %s pc=%04X page=%u frames=%llu\n", reason, machine_.pc(),
                   machine_.memory_port() & 7, static_cast<unsigned long long>(machine_.frames()));
-    return std::string(NOTICE_STOPPED) + text;
+    return std::string(NOTICE_STOPPED) + text + (watching_ ? frame_line() : "");
+}
+
+std::string Session::frame_line() const {
+    const auto& screen = machine_.shown_screen();
+    return std::string(NOTICE_FRAME) + " " + std::to_string(machine_.frames()) + " " +
+           std::to_string(machine_.border()) + " " +
+           base64(std::vector<std::uint8_t>(screen.begin(), screen.begin() + spectrum::SCREEN_SIZE)) + "\n";
 }
 
 bool Session::breakpoint_at(std::uint16_t pc) const {

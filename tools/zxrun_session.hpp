@@ -32,9 +32,11 @@ enum class WhileRunning : std::uint8_t {
 };
 
 // The word that begins every line that is not a reply (the stop of the
-// machine); no reply begins with one of them.
+// machine, a frame for a watching debugger); no reply begins with one of
+// them.
 inline constexpr std::string_view NOTICE_STOPPED = "stopped";
-inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED};
+inline constexpr std::string_view NOTICE_FRAME = "frame";
+inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED, NOTICE_FRAME};
 
 // A command line taken apart: its first word, the words after it, and the
 // text after the word with its outer blanks removed (a file name may hold
@@ -62,6 +64,9 @@ struct Command {
 class Session {
 public:
     explicit Session(std::string rom_path);
+    ~Session();  // completes a recording of the beeper
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     // Applies one command line; returns its reply lines, each ending with
     // "\n": "ok ..." or "error ...", and for a command that stopped the
@@ -72,6 +77,14 @@ public:
     // "stopped ..." line when it stopped, else an empty string.
     std::string run_slice();
     bool quit() const { return quit_; }
+    // While someone watches (the watch command), the program sends
+    // frame_line() as the machine runs, and every stop brings one.
+    bool watching() const { return watching_; }
+    // "frame FRAMES BORDER SCREEN\n": the frame count, the border colour
+    // and the 6912 bytes of the screen shown, in base64.
+    std::string frame_line() const;
+    // The machine, for a test to set up what no command reaches.
+    spectrum::Spectrum128& machine() { return machine_; }
 
     // The commands, in the order that help lists them.
     static std::span<const Command> commands();
@@ -97,12 +110,22 @@ private:
     std::string handle_screen(const CommandLine& line);
     std::string handle_contention(const CommandLine& line);
     std::string handle_quit(const CommandLine& line);
+    std::string handle_key(const CommandLine& line);
+    std::string handle_keys(const CommandLine& line);
+    std::string handle_reset(const CommandLine& line);
+    std::string handle_tape(const CommandLine& line);
+    std::string handle_sound(const CommandLine& line);
+    std::string handle_save(const CommandLine& line);
+    std::string handle_watch(const CommandLine& line);
     std::string handle_help(const CommandLine& line);
 
     static bool parse_breakpoint(const CommandLine& line, std::uint16_t& address, std::uint16_t& pages);
     std::string step_instruction();
 
     std::string load(const std::string& path);
+    // What a new start of the machine (a load, a reset) does to the tape
+    // and the recording; false with the reply when the ROM cannot be read.
+    bool restart(std::string& reply);
     std::string start(RunMode mode, std::uint64_t frames);
     std::string stopped(const char* reason);
     std::string registers() const;
@@ -113,6 +136,7 @@ private:
     std::string rom_path_;
     bool loaded_ = false;
     bool quit_ = false;
+    bool watching_ = false;
     RunMode mode_ = MODE_IDLE;
     std::uint64_t frame_limit_ = 0;  // the frame count at which MODE_RUN stops; 0: none
     std::uint16_t target_pc_ = 0;    // MODE_OVER

@@ -454,6 +454,8 @@ TEST(Zxrun, DuringARunOnlyTheCommandsThatActAtOnceAreAnswered) {
         {"help", true, true},        {"frob", true, true},       {"pause", false, false},
         {" break 8000 3", false, false}, {"clear", false, false},    {"quit", false, true},
         {"contention off", false, false},
+        {"key SPACE down", false, false}, {"tape x.tap", false, false}, {"watch on", false, false},
+        {"save x.z80", false, false}, {"reset", true, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(zxrun::Session::waits_for_stop(c.line, false), c.waits_alone) << c.line;
@@ -463,7 +465,7 @@ TEST(Zxrun, DuringARunOnlyTheCommandsThatActAtOnceAreAnswered) {
     Machine m({"\tORG #8000", "\tENT START", "START\tDI", "LOOP\tJR LOOP", "*Z80"});
     ASSERT_EQ(m.session.command("run"), "ok\n");
     const std::vector<std::string> held = {"load " + m.snapshot, "regs", "mem 8000 1", "screen", "run", "step",
-                                           "over", "out", "help"};
+                                           "over", "out", "help", "reset"};
     for (const std::string& line : held)
         EXPECT_EQ(m.session.command(line), "error running: pause first\n") << line;
     EXPECT_TRUE(m.session.running());
