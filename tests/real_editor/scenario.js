@@ -299,6 +299,8 @@ const STEPS = [
     await until(async () => /AF\s*[=:]?\s*#07[0-9A-F]{2}/.test(await af.innerText()), async () => `the Variables view shows no AF = #07..: ${await af.innerText().catch(() => 'no AF row')}`);
     await page.keyboard.press('F10');
     await until(async () => (await lineAt(page, current)) === BREAK_LINE + 1, async () => `step over stopped on line ${await lineAt(page, current)}`);
+    // INC A has run.
+    await until(async () => /AF\s*[=:]?\s*#08[0-9A-F]{2}/.test(await af.innerText()), async () => `after the step AF is not #08..: ${await af.innerText().catch(() => 'no AF row')}`);
   }],
 
   // LATER: the Spectrum panel goes here, while the program is stopped: open
@@ -338,7 +340,7 @@ async function main() {
   const why = missing();
   if (why) {
     if (process.env.REAL_EDITOR_REQUIRED === '1') { console.log(`real editor: required here, but ${why}`); return 1; }
-    console.log(`skipped: ${why}`);
+    console.log(`real editor: skipped: ${why}`);
     return 77;
   }
   fs.rmSync(out, { recursive: true, force: true });
