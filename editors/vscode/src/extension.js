@@ -5,7 +5,7 @@
 
 const vscode = require('vscode');
 const path = require('node:path');
-const { assemble, sourceArgument } = require('./run');
+const { assemble, resultLine, sourceArgument } = require('./run');
 const { registerNavigation, rememberRun } = require('./navigate');
 const { emulatorCommand, snapshotFile, startEmulator, wroteSnapshot } = require('./emulator');
 const debug = require('./debug/editor');
@@ -65,8 +65,11 @@ function publish(diagnostics) {
   for (const [file, list] of byFile) diagnosticCollection.set(vscode.Uri.file(file), list);
 }
 
+const NOT_STARTED = 'orbasm could not be started: set orbasm.executable to its name on PATH or its path';
+
 // Assembles one file; write receives the decoded output. Resolves to
-// { status (orbasm's exit status), output, sources, cwd }.
+// { started, status (orbasm's exit status), errors (its reports), output, sources, cwd };
+// started is false when orbasm could not be run at all.
 async function assembleFile(uri, write) {
   const { executable } = settings(uri);
   const cwd = workingDirectory(uri);
@@ -77,11 +80,11 @@ async function assembleFile(uri, write) {
     write(result.output);
     publish(result.diagnostics);
     rememberRun(uri.fsPath, cwd, result.sources);
-    return { status: result.status, output: result.output, sources: result.sources, cwd };
+    return { started: true, status: result.status, errors: result.errors, output: result.output, sources: result.sources, cwd };
   } catch (error) {
     write(`orbasm could not be started: ${error.message}\n`);
     vscode.window.showErrorMessage(`orbasm could not be started (${executable}): ${error.message}. Set orbasm.executable.`);
-    return { status: 1, output: '', sources: [], cwd };
+    return { started: false, status: 1, errors: 0, output: '', sources: [], cwd };
   }
 }
 
@@ -125,7 +128,14 @@ function currentFile() {
   return editor.document.uri;
 }
 
+// The editor takes a task terminal that closes with a non-zero code within
+// its first half second for one that failed to launch, and says so; a run
+// with errors closes after that, so that it reads as the assembler's result.
+const LAUNCH_WINDOW_MS = 1000;
+
 // The task runs in a terminal of its own and publishes the same diagnostics.
+// It ends with the line on the result and orbasm's exit status (1 when orbasm
+// could not be started), so that tasks that depend on it do not run after errors.
 function taskExecution(fileSetting) {
   return new vscode.CustomExecution(async (resolved) => {
     const writeEmitter = new vscode.EventEmitter();
@@ -136,9 +146,14 @@ function taskExecution(fileSetting) {
       open: async () => {
         const file = resolved && resolved.file ? resolved.file : fileSetting;
         const uri = file && file !== '${file}' ? vscode.Uri.file(file) : currentFile();
-        if (!uri) { closeEmitter.fire(1); return; }
-        const { status } = await assembleFile(uri, (text) => writeEmitter.fire(text.replace(/\r?\n/g, '\r\n')));
-        closeEmitter.fire(status);
+        const opened = Date.now();
+        const closeWith = (code) => setTimeout(() => closeEmitter.fire(code),
+          code === 0 ? 0 : Math.max(0, opened + LAUNCH_WINDOW_MS - Date.now()));
+        if (!uri) { closeWith(1); return; }
+        const write = (text) => writeEmitter.fire(text.replace(/\r?\n/g, '\r\n'));
+        const result = await assembleFile(uri, write);
+        write((result.started ? resultLine(result) : NOT_STARTED) + '\n');
+        closeWith(result.status);
       },
       close: () => {},
     };
@@ -162,8 +177,9 @@ function activate(context) {
     if (!uri) return;
     outputChannel.clear();
     outputChannel.show(true);
-    const { status } = await assembleFile(uri, (text) => outputChannel.append(text));
-    if (status !== 0) vscode.window.setStatusBarMessage(`orbasm: exit status ${status}`, 5000);
+    const result = await assembleFile(uri, (text) => outputChannel.append(text));
+    if (!result.started) vscode.window.setStatusBarMessage(NOT_STARTED, 10000);
+    else if (result.status !== 0) vscode.window.setStatusBarMessage(resultLine(result), 5000);
   }));
 
   context.subscriptions.push(vscode.commands.registerCommand('orbasm.assembleAndRun', async () => {

@@ -55,7 +55,15 @@ async function assemble(executable, file, cwd, encoding = 'cp866') {
     diagnostics.push({ path: file, line: 0, startColumn: 0, endColumn: 0, severity: 'error', code: undefined,
       message: `orbasm ended with status ${run.status}` + (said ? `: ${said}` : '') });
   }
-  return { status: run.status, output: stdoutText + stderrText, diagnostics, sources };
+  return { status: run.status, errors: parsed.reports.length, output: stdoutText + stderrText, diagnostics, sources };
 }
 
-module.exports = { assemble, runOrbasm, sourceArgument };
+// One line on a run's result, for the task's terminal and the status bar:
+// the count of the error reports, or the exit status of a run that failed
+// without one.
+function resultLine({ status, errors }) {
+  if (errors > 0) return `orbasm: ${errors} error${errors === 1 ? '' : 's'}`;
+  return status === 0 ? 'orbasm: no errors' : `orbasm ended with status ${status}`;
+}
+
+module.exports = { assemble, resultLine, runOrbasm, sourceArgument };

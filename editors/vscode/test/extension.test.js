@@ -42,10 +42,11 @@ async function runTask(state) {
   let written = '';
   terminal.onDidWrite((t) => { written += t; });
   const closed = new Promise((resolve) => terminal.onDidClose(resolve));
+  const opened = Date.now();
   terminal.open();
   const status = await closed;
   assert.ok(!/[^\r]\n/.test(written), 'a bare LF in the terminal');
-  return { status, written };
+  return { status, written, lasted: Date.now() - opened };
 }
 
 test('the command and the task run orbasm in the root source\'s folder and publish its reports', { skip }, async () => {
@@ -55,9 +56,14 @@ test('the command and the task run orbasm in the root source\'s folder and publi
     if (how === 'command') {
       await state.commands['orbasm.assemble']();
       written = state.output;
+      assert.deepStrictEqual(state.statusBar, ['orbasm: 1 error']);
     } else {
+      // The task ends with the assembler's result and its exit status, and
+      // not so soon that the editor takes it for a terminal that failed to launch.
       const run = await runTask(state);
       assert.strictEqual(run.status, 1, how);
+      assert.ok(run.written.endsWith('\r\norbasm: 1 error\r\n'), run.written);
+      assert.ok(run.lasted >= 900, `closed after ${run.lasted} ms`);
       written = run.written;
     }
     assert.ok(state.saved, how);
@@ -74,11 +80,23 @@ test('orbasm.workingDirectory still sets where orbasm runs, from the workspace f
   assert.deepStrictEqual(shown(state), []);
 });
 
-test('a program that cannot be started is said so', async () => {
+test('a program that cannot be started is said so, with the setting that names it and no exit status', async () => {
   const state = setup({ 'main.a80': '\tNOP\n' }, { executable: '/nonexistent/orbasm' });
   await state.commands['orbasm.assemble']();
   assert.strictEqual(state.errors.length, 1);
   assert.match(state.errors[0], /could not be started/);
+  assert.strictEqual(state.statusBar.length, 1);
+  assert.match(state.statusBar[0], /^orbasm could not be started: set orbasm\.executable/);
+  const run = await runTask(state);
+  assert.strictEqual(run.status, 1);
+  assert.match(run.written, /orbasm could not be started: set orbasm\.executable[^\n]*\r\n$/);
+  for (const text of [...state.statusBar, run.written]) assert.doesNotMatch(text, /status/);
+});
+
+test('a clean task run says so and ends at once with status 0', { skip }, async () => {
+  const run = await runTask(setup({ 'main.a80': '\tNOP\n' }));
+  assert.strictEqual(run.status, 0);
+  assert.ok(run.written.endsWith('\r\norbasm: no errors\r\n'), run.written);
 });
 
 // Assemble and Run: a stand-in emulator writes its working directory and

@@ -11,9 +11,9 @@ const { tokenizeLines } = skip ? {} : require('./lib/tokenize');
 
 // The innermost scope that each text of the line gets; texts not named are not checked.
 const CASES = [
-  { line: 'LD\tLD\tA,B', expect: { LD: 'entity.name.label.a80' }, also: [['LD', 1, 'keyword.other.mnemonic.a80']] },
-  { line: 'ELSE\tNOP', expect: { ELSE: 'entity.name.label.a80', NOP: 'keyword.other.mnemonic.a80' } },
-  { line: 'ENDM\tRET', expect: { ENDM: 'entity.name.label.a80', RET: 'keyword.other.mnemonic.a80' } },
+  { line: 'LD\tLD\tA,B', expect: { LD: 'entity.name.function.label.a80' }, also: [['LD', 1, 'keyword.other.mnemonic.a80']] },
+  { line: 'ELSE\tNOP', expect: { ELSE: 'entity.name.function.label.a80', NOP: 'keyword.other.mnemonic.a80' } },
+  { line: 'ENDM\tRET', expect: { ENDM: 'entity.name.function.label.a80', RET: 'keyword.other.mnemonic.a80' } },
   { line: '\tELSE\t; other build', expect: { ELSE: 'keyword.control.conditional.a80', '; other build': 'comment.line.semicolon.a80' } },
   { line: '\tLD\tA,";" ; c', expect: { '";"': 'string.quoted.double.char.a80', '; c': 'comment.line.semicolon.a80' } },
   { line: '\tCP\t""";x', expect: { '"""': 'string.quoted.double.char.a80', ';x': 'comment.line.semicolon.a80' } },
@@ -35,7 +35,7 @@ const CASES = [
   { line: 'PRINT\tMAC\t; body follows', expect: { PRINT: 'entity.name.function.macro.a80', MAC: 'keyword.control.macro.a80' } },
   { line: '\tPRINT\t2,9,TITLE', expect: { PRINT: 'entity.name.function.macro.call.a80', 9: 'constant.numeric.decimal.a80', TITLE: 'variable.other.label.a80' } },
   { line: '\tld\t(ix+5),a', expect: { ld: 'keyword.other.mnemonic.a80', ix: 'variable.language.register.a80' } },
-  { line: 'TOP\tEQU\t#8000', expect: { TOP: 'entity.name.label.a80', EQU: 'keyword.other.directive.a80', '#8000': 'constant.numeric.hex.a80' } },
+  { line: 'TOP\tEQU\t#8000', expect: { TOP: 'entity.name.function.label.a80', EQU: 'keyword.other.directive.a80', '#8000': 'constant.numeric.hex.a80' } },
 ];
 
 function innermost(token) {
@@ -74,7 +74,7 @@ test('every line of the examples is tokenized as its kind of line', { skip }, as
       const first = innermost(tokens[0]);
       if (line.startsWith(';')) assert.strictEqual(first, 'comment.line.semicolon.a80', where);
       else if (line.startsWith('*')) assert.match(first, /^keyword\.control\.directive/, where);
-      else if (/^\S/.test(line)) assert.match(first, /^entity\.name\.(label|function\.macro)\.a80$/, where);
+      else if (/^\S/.test(line)) assert.match(first, /^entity\.name\.function\.(label|macro)\.a80$/, where);
       else assert.match(first, /^(keyword\.|entity\.name\.function\.macro\.call)/, where);
       for (const t of tokens) assert.doesNotMatch(innermost(t), /^invalid/, where);
       // A comment is one token that runs to the end of the line.

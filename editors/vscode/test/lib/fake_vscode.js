@@ -17,8 +17,8 @@ function documentOf(file, text) {
 
 // state: { folder, file, config (orbasm.* settings by key), files (files.* settings), documents (open ones), choice
 // (the button a message is answered with) } and what the extension leaves: output, errors, warnings, diagnostics,
-// commands, providers, executed, debugConfigurations, debugAdapters, debugListeners (custom events and session ends);
-// debugSession is the active debugging session.
+// statusBar, commands, providers, executed, debugConfigurations, debugAdapters, debugListeners (custom events and
+// session ends); debugSession is the active debugging session.
 function fakeVscode(state) {
   class EventEmitter {
     constructor() { this.listeners = []; this.event = (f) => this.listeners.push(f); }
@@ -58,7 +58,7 @@ function fakeVscode(state) {
       createOutputChannel: () => ({ clear() {}, show() {}, append: (t) => { state.output += t; }, dispose() {} }),
       showErrorMessage: message(state.errors),
       showWarningMessage: message(state.warnings),
-      setStatusBarMessage: () => {},
+      setStatusBarMessage: (text) => { state.statusBar.push(text); return { dispose() {} }; },
     },
     languages: {
       createDiagnosticCollection: () => ({
@@ -90,8 +90,9 @@ function fakeVscode(state) {
 
 // Loads the extension afresh against the stand-in and activates it.
 function activateExtension(state) {
-  Object.assign(state, { output: '', errors: [], warnings: [], diagnostics: new Map(), commands: {}, providers: {},
-    executed: [], saved: false, debugConfigurations: {}, debugAdapters: {}, debugListeners: { custom: [], terminate: [] }, ...state });
+  Object.assign(state, { output: '', errors: [], warnings: [], statusBar: [], diagnostics: new Map(), commands: {},
+    providers: {}, executed: [], saved: false, debugConfigurations: {}, debugAdapters: {},
+    debugListeners: { custom: [], terminate: [] }, ...state });
   const vscode = fakeVscode(state);
   const original = Module._load;
   Module._load = function (request, ...rest) {

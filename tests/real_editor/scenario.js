@@ -1,0 +1,420 @@
+// The extension in a real editor: code-server with the extension's .vsix
+// installed, driven in Debian's Chromium through playwright-core. The steps
+// run in order on one workspace; each leaves a screenshot in the output
+// folder, and a failure names its step.
+//
+// Usage: node scenario.js OUTPUT_DIR
+// Environment: ORBASM and ZXRUN, the built programs. When the real editor or
+// a program is missing the run says why and ends with status 77 (skipped);
+// with REAL_EDITOR_REQUIRED=1 it ends with status 1 instead.
+'use strict';
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+const { spawn, spawnSync } = require('node:child_process');
+
+const HERE = __dirname;
+const PROJECT = path.join(HERE, '..', '..');
+const EXTENSION = path.join(PROJECT, 'editors', 'vscode');
+const SERVER = path.join(HERE, 'node_modules', 'code-server', 'out', 'node', 'entry.js');
+const VSCE = path.join(EXTENSION, 'node_modules', '@vscode', 'vsce', 'vsce');
+const CHROMIUM = process.env.CHROMIUM || '/usr/bin/chromium';
+const ROM = '/usr/share/spectrum-roms/opense.rom';
+const ORBASM = process.env.ORBASM || '';
+const ZXRUN = process.env.ZXRUN || '';
+const { decodeCp866 } = require(path.join(EXTENSION, 'src', 'cp866'));
+
+// Text to CP866 bytes, by the extension's own table.
+const CP866 = new Map([...Array(128).keys()].map((i) => [decodeCp866([0x80 + i]), 0x80 + i]));
+function encodeCp866(text) {
+  return Buffer.from([...text].map((ch) => (ch.charCodeAt(0) < 0x80 ? ch.charCodeAt(0) : CP866.get(ch))));
+}
+
+// ---- the workspace -------------------------------------------------------
+
+// The root source and its included file, written in CP866 (the comments are
+// Cyrillic). part.a80 holds an error on line 4 until the scenario deletes it.
+const MAIN = [
+  '; Проверка редактора: программа и её часть', // 1
+  '*Z80', //                                       2
+  '\tORG\t#8000', //                               3
+  '\tENT\tSTART', //                               4
+  'START\tDI', //                                  5
+  '\tLD\tA,SEVEN', //                              6
+  'LOOP\tINC\tA', //                               7 the breakpoint
+  '\tCALL\tWORK', //                               8 where step over ends
+  '\tJR\tLOOP', //                                 9
+  '*F part', //                                   10
+];
+const PART = [
+  '; Часть: значение и подпрограмма', // 1
+  'SEVEN\tEQU\t7', //                    2
+  'WORK\tLD\tB,A', //                    3
+  '\tLD\tQ,1', //                        4 the error
+  '\tRET', //                            5
+];
+const BREAK_LINE = 7;
+const ERROR_LINE = 4;
+
+function writeWorkspace(folder) {
+  fs.mkdirSync(path.join(folder, '.vscode'), { recursive: true });
+  fs.writeFileSync(path.join(folder, 'main.a80'), encodeCp866(MAIN.join('\r\n') + '\r\n'));
+  fs.writeFileSync(path.join(folder, 'part.a80'), encodeCp866(PART.join('\r\n') + '\r\n'));
+  fs.writeFileSync(path.join(folder, '.vscode', 'launch.json'), JSON.stringify({
+    version: '0.2.0',
+    configurations: [{ type: 'orbasm', request: 'launch', name: 'Debug main', program: '${workspaceFolder}/main.a80', rom: ROM }],
+  }, null, 2));
+}
+
+// The editor's user settings: the default light theme (whose plain text is
+// black, so that an uncoloured label shows), and nothing that opens by itself.
+const USER_SETTINGS = {
+  'workbench.colorTheme': 'Default Light Modern',
+  'security.workspace.trust.enabled': false,
+  'workbench.startupEditor': 'none',
+  'workbench.tips.enabled': false,
+  'workbench.enableExperiments': false,
+  'workbench.welcomePage.walkthroughs.openOnInstall': false,
+  'telemetry.telemetryLevel': 'off',
+  'extensions.ignoreRecommendations': true,
+  'update.mode': 'none',
+  'git.enabled': false,
+  'editor.minimap.enabled': false,
+  'editor.hover.delay': 100,
+  'chat.commandCenter.enabled': false,
+  'debug.toolBarLocation': 'docked',
+  'workbench.editor.enablePreview': false,
+  // The terminal drawn in the page's text, where the scenario reads it.
+  'terminal.integrated.gpuAcceleration': 'off',
+};
+
+// ---- editor helpers --------------------------------------------------------
+
+const KEY = os.platform() === 'darwin' ? 'Meta' : 'Control';
+const TIMEOUT = 20000;
+
+async function pause(ms) { await new Promise((r) => setTimeout(r, ms)); }
+
+// Waits until check() returns a true value (it may throw meanwhile); fails with what() otherwise.
+async function until(check, what, timeout = TIMEOUT) {
+  const end = Date.now() + timeout;
+  let last;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) { last = error; }
+    if (Date.now() > end) throw new Error(`${typeof what === 'function' ? await what() : what}${last ? ` (${last.message})` : ''}`);
+    await pause(200);
+  }
+}
+
+function activeEditor(page) {
+  return page.locator('.editor-group-container.active .editor-instance .monaco-editor').first();
+}
+
+async function activeTabName(page) {
+  return (await page.locator('.editor-group-container.active .tab.active .label-name').first().textContent()).trim();
+}
+
+// Clicks the row of the open Quick Input list whose label starts with text
+// (a command's label may go on with a note in brackets).
+async function clickQuickRow(page, text) {
+  const rows = page.locator('.quick-input-list .monaco-list-row');
+  const index = await until(async () => {
+    const labels = await rows.evaluateAll((list) => list.map((row) => (row.querySelector('.label-name') || row).textContent.trim()));
+    const i = labels.findIndex((label) => label === text || label.startsWith(text + ' '));
+    return i >= 0 ? i + 1 : 0;
+  }, async () => `no "${text}" in the list: ${JSON.stringify(await rows.allInnerTexts().catch(() => []))}`);
+  await rows.nth(index - 1).click();
+}
+
+async function runCommand(page, title) {
+  await page.keyboard.press('F1');
+  const input = page.locator('.quick-input-widget input');
+  await input.waitFor({ state: 'visible' });
+  await input.fill('>' + title);
+  await clickQuickRow(page, title);
+}
+
+// Opens a file through Quick Open.
+async function openFile(page, name) {
+  await page.keyboard.press(`${KEY}+p`);
+  const input = page.locator('.quick-input-widget input');
+  await input.waitFor({ state: 'visible' });
+  await input.fill(name);
+  await clickQuickRow(page, name);
+  await until(async () => (await activeTabName(page)) === name, async () => `${name} did not open (the active tab is ${await activeTabName(page).catch((e) => e.message)})`);
+  await activeEditor(page).locator('.view-lines').waitFor();
+}
+
+// Puts the cursor on line:column (1-based, characters) of the active editor.
+async function goTo(page, line, column) {
+  await page.keyboard.press(`${KEY}+p`);
+  const input = page.locator('.quick-input-widget input');
+  await input.waitFor({ state: 'visible' });
+  await input.fill(`:${line}:${column}`);
+  await pause(300);
+  await page.keyboard.press('Enter');
+  // (The status bar counts columns as drawn, a tab to the next multiple of 8.)
+  await until(async () => (await cursorPosition(page)).startsWith(`Ln ${line}, `), `the cursor did not reach line ${line}`);
+}
+
+// The cursor's place as the status bar shows it, e.g. "Ln 3, Col 1".
+async function cursorPosition(page) {
+  const text = await page.locator('#status\\.editor\\.selection').first().textContent();
+  return text.trim();
+}
+
+async function statusBarText(page) {
+  return (await page.locator('.statusbar').first().innerText()).replace(/\s+/g, ' ');
+}
+
+// The line number (1-based) drawn at the height of an element of the active editor.
+async function lineAt(page, locator) {
+  const box = await locator.boundingBox();
+  const numbers = activeEditor(page).locator('.margin-view-overlays .line-numbers');
+  const count = await numbers.count();
+  for (let i = 0; i < count; i++) {
+    const b = await numbers.nth(i).boundingBox();
+    if (b && box.y + box.height / 2 >= b.y && box.y + box.height / 2 < b.y + b.height) return Number((await numbers.nth(i).textContent()).trim());
+  }
+  return null;
+}
+
+async function lineNumberBox(page, line) {
+  const number = activeEditor(page).locator('.margin-view-overlays .line-numbers').filter({ hasText: new RegExp(`^\\s*${line}\\s*$`) }).first();
+  return number.boundingBox();
+}
+
+// The text of the active editor as shown (the editor draws spaces as no-break spaces).
+async function shownText(page) {
+  return (await activeEditor(page).locator('.view-lines').innerText()).replace(/\u00a0/g, ' ');
+}
+
+async function terminalText(page) {
+  return (await page.locator('.part.panel .xterm-rows').first().innerText()).replace(/\u00a0/g, ' ');
+}
+
+// ---- the steps ---------------------------------------------------------------
+
+// Each step is a named function of the context { page, folder }; a step that is
+// added goes into STEPS in the place where its state is ready.
+const STEPS = [
+  ['open the CP866 workspace', async ({ page }) => {
+    await openFile(page, 'main.a80');
+    const text = await shownText(page);
+    if (!text.includes(MAIN[0])) throw new Error(`the Cyrillic comment is not shown as Cyrillic: ${JSON.stringify(text.split('\n')[0])}`);
+    const status = await statusBarText(page);
+    for (const expected of ['CP 866', 'Orbasm Z80', 'Tab Size: 8']) {
+      if (!status.includes(expected)) throw new Error(`the status bar shows no "${expected}": ${status}`);
+    }
+    // A label is drawn in a colour of its own, not in the plain text's.
+    const label = activeEditor(page).locator('.view-line span span', { hasText: /^START$/ }).first();
+    const plain = activeEditor(page).locator('.view-line span span', { hasText: /^,/ }).first();
+    const [labelColour, plainColour] = [await label.evaluate((e) => getComputedStyle(e).color), await plain.evaluate((e) => getComputedStyle(e).color)];
+    if (labelColour === plainColour) throw new Error(`the label START has the colour of plain text, ${labelColour}`);
+  }],
+
+  ['assemble: the error in the included file', async ({ page }) => {
+    // The title-bar button is an icon, with the command's words as its tooltip.
+    const button = page.locator('.editor-group-container.active .editor-actions a.action-label[aria-label^="Assemble Current File"]').first();
+    await button.waitFor({ state: 'visible', timeout: TIMEOUT });
+    if (!/\bcodicon-tools\b/.test(await button.getAttribute('class'))) throw new Error('the Assemble button has no icon');
+    if ((await button.innerText()).trim() !== '') throw new Error('the Assemble button shows words');
+    await button.click();
+    await until(async () => (await statusBarText(page)).includes('orbasm: 1 error'), async () => `the status bar does not report the error: ${await statusBarText(page)}`);
+    await openFile(page, 'part.a80');
+    const squiggle = activeEditor(page).locator('.squiggly-error').first();
+    await squiggle.waitFor({ timeout: TIMEOUT });
+    const line = await lineAt(page, squiggle);
+    if (line !== ERROR_LINE) throw new Error(`the error squiggle is on line ${line}, not ${ERROR_LINE}`);
+    await runCommand(page, 'Problems: Focus on Problems View');
+    await until(async () => {
+      const text = await page.locator('.markers-panel').first().innerText();
+      return text.includes('part.a80') && text.includes(`[Ln ${ERROR_LINE}, Col `) && text.includes('Неверный операнд');
+    }, 'Problems has no entry for the error in part.a80');
+  }],
+
+  ['the task reports the assembler\'s result', async ({ page }) => {
+    await openFile(page, 'main.a80');
+    await runCommand(page, 'Tasks: Run Task');
+    await clickQuickRow(page, 'orbasm');
+    await clickQuickRow(page, 'orbasm: assemble current file');
+    // Run without scanning the output for problems (the extension publishes them).
+    const never = page.locator('.quick-input-list .monaco-list-row', { hasText: 'Continue without scanning' }).first();
+    if (await never.isVisible({ timeout: 3000 }).catch(() => false)) await never.click();
+    await until(async () => (await terminalText(page)).includes('orbasm: 1 error'), async () => `the task terminal shows no "orbasm: 1 error": ${await terminalText(page)}`);
+    await until(async () => /terminal will be reused/i.test(await terminalText(page)), 'the task did not end');
+    const text = await terminalText(page);
+    if (/failed to launch/.test(text)) throw new Error(`the task reads as a launch failure: ${text}`);
+  }],
+
+  ['mend the error and assemble again', async ({ page, folder }) => {
+    await openFile(page, 'part.a80');
+    await goTo(page, ERROR_LINE, 1);
+    await page.keyboard.press(`${KEY}+Shift+k`);
+    await page.keyboard.press(`${KEY}+s`);
+    await openFile(page, 'main.a80');
+    await runCommand(page, 'Orbasm: Assemble Current File');
+    await until(async () => (await page.locator('.squiggly-error').count()) === 0 && !(await statusBarText(page)).includes('error'),
+      'the errors did not go away');
+    await until(async () => fs.existsSync(path.join(folder, 'main.z80')), 'no snapshot was written');
+  }],
+
+  ['outline, hover and definition', async ({ page }) => {
+    await runCommand(page, 'Explorer: Focus on Outline View');
+    await until(async () => {
+      const text = await page.locator('.pane', { has: page.locator('.pane-header', { hasText: /outline/i }) }).first().innerText();
+      return text.includes('START') && text.includes('LOOP');
+    }, 'the outline does not list START and LOOP');
+    await activeEditor(page).click({ position: { x: 200, y: 5 } });
+    await goTo(page, 6, 8); // SEVEN in "LD A,SEVEN", defined in part.a80
+    await runCommand(page, 'Show or Focus Hover');
+    const hover = page.locator('.monaco-hover:not(.hidden)').first();
+    await until(async () => /SEVEN\s*= #7 \(7\)/.test(await hover.innerText()), async () => `the hover shows no value: ${await hover.innerText().catch(() => '')}`);
+    await page.keyboard.press('Escape');
+    await goTo(page, 8, 8); // WORK in "CALL WORK"
+    await page.keyboard.press('F12');
+    await until(async () => (await activeTabName(page)) === 'part.a80' && (await cursorPosition(page)) === 'Ln 3, Col 1',
+      async () => `go to definition reached ${await activeTabName(page)} ${await cursorPosition(page)}, not part.a80 Ln 3, Col 1`);
+  }],
+
+  ['breakpoint, F5, registers, step over', async ({ page }) => {
+    await openFile(page, 'main.a80');
+    const number = await lineNumberBox(page, BREAK_LINE);
+    const glyphs = await activeEditor(page).locator('.margin-view-overlays').boundingBox();
+    // The glyph margin is the strip left of the line numbers.
+    await page.mouse.click(glyphs.x + 8, number.y + number.height / 2);
+    const breakpoint = activeEditor(page).locator('.codicon-debug-breakpoint').first();
+    await breakpoint.waitFor({ timeout: TIMEOUT });
+    if ((await lineAt(page, breakpoint)) !== BREAK_LINE) throw new Error(`the breakpoint is on line ${await lineAt(page, breakpoint)}`);
+    await page.keyboard.press('F5');
+    const current = activeEditor(page).locator('.codicon-debug-stackframe').first();
+    await current.waitFor({ timeout: 60000 });
+    if ((await lineAt(page, current)) !== BREAK_LINE) throw new Error(`stopped on line ${await lineAt(page, current)}, not ${BREAK_LINE}`);
+    // LD A,SEVEN has run: A is 7, the high byte of AF.
+    const af = page.locator('.debug-variables .monaco-list-row', { hasText: /^\s*AF\b/ }).first();
+    await until(async () => /AF\s*[=:]?\s*#07[0-9A-F]{2}/.test(await af.innerText()), async () => `the Variables view shows no AF = #07..: ${await af.innerText().catch(() => 'no AF row')}`);
+    await page.keyboard.press('F10');
+    await until(async () => (await lineAt(page, current)) === BREAK_LINE + 1, async () => `step over stopped on line ${await lineAt(page, current)}`);
+    // INC A has run.
+    await until(async () => /AF\s*[=:]?\s*#08[0-9A-F]{2}/.test(await af.innerText()), async () => `after the step AF is not #08..: ${await af.innerText().catch(() => 'no AF row')}`);
+  }],
+
+  // LATER: the Spectrum panel goes here, while the program is stopped: open
+  // it, see the screen change while the program runs, press a key that the
+  // program reacts to.
+  // LATER: the profile decorations go here, after the debugging session.
+
+  ['stop debugging', async ({ page }) => {
+    await page.keyboard.press('Shift+F5');
+    await until(async () => (await activeEditor(page).locator('.codicon-debug-stackframe').count()) === 0, 'the debugging session did not end');
+  }],
+];
+
+// ---- running ---------------------------------------------------------------
+
+function missing() {
+  if (!fs.existsSync(SERVER)) return `code-server is not installed (run tests/real_editor/install.sh)`;
+  try { require.resolve('playwright-core', { paths: [HERE] }); } catch { return 'playwright-core is not installed (run tests/real_editor/install.sh)'; }
+  if (!fs.existsSync(CHROMIUM)) return `Chromium is not installed at ${CHROMIUM} (Debian: apt-get install chromium)`;
+  if (!fs.existsSync(VSCE)) return 'the extension\'s npm packages are missing (run "npm ci" in editors/vscode)';
+  if (!ORBASM || !fs.existsSync(ORBASM)) return `orbasm is not built (${ORBASM || 'ORBASM is not set'})`;
+  if (!ZXRUN || !fs.existsSync(ZXRUN)) return `zxrun is not built (${ZXRUN || 'ZXRUN is not set'}; it needs libspectrum-dev and libz80ex-dev)`;
+  if (!fs.existsSync(ROM)) return `the ROM ${ROM} is missing (Debian: apt-get install opense-basic)`;
+  return null;
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => { const { port } = server.address(); server.close(() => resolve(port)); });
+  });
+}
+
+async function main() {
+  const out = path.resolve(process.argv[2] || path.join(os.tmpdir(), 'orbasm-real-editor'));
+  const why = missing();
+  if (why) {
+    if (process.env.REAL_EDITOR_REQUIRED === '1') { console.log(`real editor: required here, but ${why}`); return 1; }
+    console.log(`real editor: skipped: ${why}`);
+    return 77;
+  }
+  fs.rmSync(out, { recursive: true, force: true });
+  fs.mkdirSync(out, { recursive: true });
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-real-editor-'));
+  const workspaceFolder = path.join(scratch, 'workspace');
+  writeWorkspace(workspaceFolder);
+  const userData = path.join(scratch, 'user-data');
+  const extensions = path.join(scratch, 'extensions');
+  fs.mkdirSync(path.join(userData, 'User'), { recursive: true });
+  fs.writeFileSync(path.join(userData, 'User', 'settings.json'), JSON.stringify(USER_SETTINGS, null, 2));
+  const config = path.join(scratch, 'config.yaml');
+  fs.writeFileSync(config, 'auth: none\n');
+
+  const vsix = path.join(out, 'orbasm.vsix');
+  const pack = spawnSync(process.execPath, [VSCE, 'package', '--out', vsix], { cwd: EXTENSION, encoding: 'utf8' });
+  if (pack.status !== 0) { console.log(`real editor: the .vsix could not be made:\n${pack.stdout}${pack.stderr}`); return 1; }
+
+  // The programs are found on PATH, which VSCODE_CLI=1 hands on to the extension host.
+  const env = { ...process.env, VSCODE_CLI: '1', PATH: [path.dirname(ORBASM), path.dirname(ZXRUN), process.env.PATH].join(path.delimiter) };
+  const common = ['--config', config, '--user-data-dir', userData, '--extensions-dir', extensions];
+  const install = spawnSync(process.execPath, [SERVER, ...common, '--install-extension', vsix], { env, encoding: 'utf8' });
+  if (install.status !== 0) { console.log(`real editor: the .vsix could not be installed:\n${install.stdout}${install.stderr}`); return 1; }
+
+  const port = await freePort();
+  const log = fs.openSync(path.join(out, 'code-server.log'), 'w');
+  const server = spawn(process.execPath, [SERVER, ...common, '--auth', 'none', '--bind-addr', `127.0.0.1:${port}`,
+    '--disable-telemetry', '--disable-update-check', '--disable-workspace-trust', '--disable-getting-started-override', workspaceFolder],
+  { env, stdio: ['ignore', log, log] });
+  let browser;
+  let failed = null;
+  const started = Date.now();
+  try {
+    await until(() => new Promise((resolve) => {
+      const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+      socket.on('error', () => resolve(false));
+    }), 'code-server did not start listening', 30000);
+    const { chromium } = require(require.resolve('playwright-core', { paths: [HERE] }));
+    browser = await chromium.launch({
+      executablePath: CHROMIUM,
+      args: ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync'],
+    });
+    const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
+    page.setDefaultTimeout(TIMEOUT);
+    await page.goto(`http://127.0.0.1:${port}/?folder=${encodeURIComponent(workspaceFolder)}`);
+    await page.locator('.monaco-workbench').waitFor({ timeout: 60000 });
+    await page.locator('.explorer-folders-view .monaco-list-row', { hasText: 'main.a80' }).first().waitFor({ timeout: 60000 });
+    for (const [index, [name, step]] of STEPS.entries()) {
+      const shot = path.join(out, `${String(index + 1).padStart(2, '0')}-${name.replace(/[^A-Za-z0-9]+/g, '-').replace(/-$/, '')}.png`);
+      const t0 = Date.now();
+      try {
+        await step({ page, folder: workspaceFolder });
+        await page.screenshot({ path: shot });
+        console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
+      } catch (error) {
+        await page.screenshot({ path: shot.replace(/\.png$/, '-FAILED.png') }).catch(() => {});
+        failed = `step "${name}" failed: ${error.message}`;
+        break;
+      }
+    }
+  } catch (error) {
+    failed = `the editor did not come up: ${error.message}`;
+  } finally {
+    if (browser) await browser.close().catch(() => {});
+    server.kill();
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+  if (failed) {
+    console.log(`real editor: ${failed}\n(screenshots and code-server.log in ${out})`);
+    return 1;
+  }
+  console.log(`real editor: ${STEPS.length} steps passed in ${((Date.now() - started) / 1000).toFixed(0)} s (screenshots in ${out})`);
+  return 0;
+}
+
+main().then((status) => process.exit(status), (error) => { console.log(`real editor: ${error.stack}`); process.exit(1); });
