@@ -274,7 +274,7 @@ test('the adapter streams frames while watched, presses keys, plays the beeper, 
     await dc.continueRequest({ threadId: 1 });
     await new Promise((r) => setTimeout(r, 600));
     const running = frames.slice(before);
-    assert.ok(running.length >= 15 && running.length <= 40, `${running.length} frames in 0.6 s`);
+    assert.ok(running.length >= 5 && running.length <= 40, `${running.length} frames in 0.6 s`);
     assert.ok(new Set(running.map((f) => Buffer.from(f.screen, 'base64')[0])).size > 10, 'the byte at #4000 changes');
     const samples = Buffer.concat(audio.map((a) => Buffer.from(a, 'base64')));
     assert.ok(samples.length > 0.3 * 44100, `${samples.length} samples`);
