@@ -230,6 +230,7 @@ void Spectrum128::port_write(std::uint16_t port, std::uint8_t value) {
         border_ = value & 7;
         port_fe_ = value;
         if (sound_.recording()) sound_.write(bus_tstates(), value);
+        if (live_sound_.recording()) live_sound_.write(bus_tstates(), value);
     }
 }
 

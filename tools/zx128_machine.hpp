@@ -85,6 +85,9 @@ public:
     Keyboard& keyboard() { return keyboard_; }
     Tape& tape() { return tape_; }
     BeeperRecorder& sound() { return sound_; }
+    // The beeper for a listener, beside the recording to a file.
+    BeeperRecorder& live_sound() { return live_sound_; }
+    const BeeperRecorder& live_sound() const { return live_sound_; }
     std::uint8_t port_fe() const { return port_fe_; }
     // Whether a call of LD_BYTES in the 48K BASIC ROM is served a whole
     // block from the tape (the default), or hears the tape's signal.
@@ -134,6 +137,7 @@ private:
     Keyboard keyboard_;
     Tape tape_;
     BeeperRecorder sound_;
+    BeeperRecorder live_sound_;
     _z80_cpu_context* cpu_ = nullptr;
 };
 

@@ -63,9 +63,36 @@ bool BeeperRecorder::start(const std::string& path, std::uint64_t now, std::uint
     return true;
 }
 
+void BeeperRecorder::start_live(std::uint64_t now, std::uint8_t port_fe) {
+    out_ = std::ofstream();
+    path_.clear();
+    recording_ = live_ = true;
+    start_ = at_ = now;
+    sample_ = 0;
+    sum_ = 0;
+    level_ = level_of(port_fe);
+    buffer_.clear();
+}
+
+std::vector<std::int16_t> BeeperRecorder::take(std::uint64_t now) {
+    if (!live_) return {};
+    // The machine's time started again (a load, a reset): so does the recording.
+    if (now < at_) {
+        start_ = at_ = now;
+        sample_ = 0;
+        sum_ = 0;
+        buffer_.clear();
+    }
+    advance(now);
+    std::vector<std::int16_t> samples;
+    samples.swap(buffer_);
+    return samples;
+}
+
 std::uint64_t BeeperRecorder::sample_end(std::uint64_t sample) const { return start_ + (sample + 1) * CPU_HZ / RATE; }
 
 void BeeperRecorder::flush() {
+    if (live_) return;  // kept until taken
     std::string bytes;
     for (std::int16_t s : buffer_) put16(bytes, static_cast<std::uint16_t>(s));
     out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -94,7 +121,7 @@ void BeeperRecorder::write(std::uint64_t now, std::uint8_t port_fe) {
 }
 
 bool BeeperRecorder::finish(std::uint64_t now, std::string& error) {
-    if (!recording_) return true;
+    if (!recording_ || live_) return true;
     if (now >= at_) advance(now);
     flush();
     // A file beyond the size a WAV header can state keeps the largest size.

@@ -6,7 +6,8 @@
 // act at once are answered between frames, and the others wait until it
 // stops, so that a script can give a run and its questions in one go.
 // While a debugger watches, a "frame" line with the screen follows at most
-// 50 times a second of a run. The protocol is described in man/zxrun.1.
+// 50 times a second of a run, and while one listens an "audio" line with
+// the beeper's samples follows every frame. The protocol is described in man/zxrun.1.
 //
 //   zxrun [--rom ROM] [--realtime] [--uncontended] [SNAPSHOT.z80]
 #include <poll.h>
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         if (session.running()) {
             if (!realtime || Clock::now() >= next_frame) {
                 if (!write_all(session.run_slice())) return 1;
+                if (session.listening() && !write_all(session.audio_line())) return 1;
                 if (session.watching() && session.running() && Clock::now() >= next_watch) {
                     if (!write_all(session.frame_line())) return 1;
                     next_watch = Clock::now() + std::chrono::milliseconds(20);

@@ -110,6 +110,7 @@ const Command Session::COMMANDS[] = {
     {"tape", "[FILE|eject]", WhileRunning::AT_ONCE, false, &Session::handle_tape},
     {"sound", "FILE|off", WhileRunning::AT_ONCE, true, &Session::handle_sound},
     {"watch", "on|off", WhileRunning::AT_ONCE, false, &Session::handle_watch},
+    {"listen", "on|off", WhileRunning::AT_ONCE, false, &Session::handle_listen},
     {"save", "FILE", WhileRunning::AT_ONCE, true, &Session::handle_save},
     {"reset", "", WhileRunning::HELD, false, &Session::handle_reset},
     {"quit", "", WhileRunning::AT_ONCE, false, &Session::handle_quit},
@@ -238,6 +239,22 @@ std::string Session::handle_watch(const CommandLine& line) {
     if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off")) return "error watch on|off\n";
     watching_ = line.args[0] == "on";
     return watching_ ? "ok\n" + frame_line() : "ok\n";
+}
+
+// listen on|off: the beeper's samples sent after each frame of a run.
+std::string Session::handle_listen(const CommandLine& line) {
+    if (line.args.size() != 1 || (line.args[0] != "on" && line.args[0] != "off")) return "error listen on|off\n";
+    spectrum::BeeperRecorder& live = machine_.live_sound();
+    if (line.args[0] == "off") live.stop_live();
+    else if (!live.recording()) live.start_live(machine_.tstates(), machine_.port_fe());
+    return "ok\n";
+}
+
+std::string Session::audio_line() {
+    std::vector<std::uint8_t> bytes;
+    for (std::int16_t s : machine_.live_sound().take(machine_.tstates()))
+        bytes.push_back(static_cast<std::uint8_t>((s >> 8) + 128));
+    return std::string(NOTICE_AUDIO) + " " + base64(bytes) + "\n";
 }
 
 // save FILE: the machine as a .z80 snapshot.

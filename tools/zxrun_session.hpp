@@ -36,7 +36,8 @@ enum class WhileRunning : std::uint8_t {
 // them.
 inline constexpr std::string_view NOTICE_STOPPED = "stopped";
 inline constexpr std::string_view NOTICE_FRAME = "frame";
-inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED, NOTICE_FRAME};
+inline constexpr std::string_view NOTICE_AUDIO = "audio";
+inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED, NOTICE_FRAME, NOTICE_AUDIO};
 
 // A command line taken apart: its first word, the words after it, and the
 // text after the word with its outer blanks removed (a file name may hold
@@ -83,6 +84,12 @@ public:
     // "frame FRAMES BORDER SCREEN\n": the frame count, the border colour
     // and the 6912 bytes of the screen shown, in base64.
     std::string frame_line() const;
+    // While someone listens (the listen command), the program sends
+    // audio_line() after each frame of a run: "audio SAMPLES\n", the
+    // beeper's samples since the last one (44.1 kHz, one unsigned byte
+    // each, 128 the middle) in base64.
+    bool listening() const { return machine_.live_sound().recording(); }
+    std::string audio_line();
     // The machine, for a test to set up what no command reaches.
     spectrum::Spectrum128& machine() { return machine_; }
 
@@ -117,6 +124,7 @@ private:
     std::string handle_sound(const CommandLine& line);
     std::string handle_save(const CommandLine& line);
     std::string handle_watch(const CommandLine& line);
+    std::string handle_listen(const CommandLine& line);
     std::string handle_help(const CommandLine& line);
 
     static bool parse_breakpoint(const CommandLine& line, std::uint16_t& address, std::uint16_t& pages);

@@ -407,20 +407,25 @@ struct Frame {
     std::string frames, border;
     std::vector<std::uint8_t> screen;
 };
+std::vector<std::uint8_t> from_base64(const std::string& text) {
+    static const std::string DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t bits = 0;
+    int count = 0;
+    for (char c : text) {
+        if (c == '=') break;
+        bits = bits << 6 | static_cast<std::uint32_t>(DIGITS.find(c));
+        if ((count += 6) >= 8) bytes.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
+    }
+    return bytes;
+}
 Frame parse_frame(const std::string& line) {
     Frame f;
     std::istringstream in(line);
     std::string word, text;
     in >> word >> f.frames >> f.border >> text;
     EXPECT_EQ(word, "frame");
-    static const std::string DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        if (c == '=') break;
-        bits = bits << 6 | static_cast<std::uint32_t>(DIGITS.find(c));
-        if ((count += 6) >= 8) f.screen.push_back(static_cast<std::uint8_t>(bits >> (count -= 8)));
-    }
+    f.screen = from_base64(text);
     return f;
 }
 #endif
@@ -500,3 +505,46 @@ TEST(ZxrunTape, RefusesWhatIsNoTape) {
 }
 
 }  // namespace
+
+// A listener gets the beeper frame by frame: the samples of the WAV
+// recording, one byte each (the high byte, offset to 128), none lost or
+// repeated; the program sends one audio line after every frame of a run.
+TEST(ZxrunSound, TheBeeperForAListener) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    Spectrum m({"\tORG #8000", "\tENT START", "START\tDI", "\tXOR A", "LOOP\tXOR #10", "\tOUT (#FE),A",
+                "\tLD B,100", "WAIT\tDJNZ WAIT", "\tJP LOOP", "*Z80"});
+    const std::string wav = m.dir + "/beeper.wav";
+    EXPECT_EQ(m("sound " + wav), "ok\n");
+    EXPECT_EQ(m("listen on"), "ok\n");
+    std::vector<std::uint8_t> heard;
+    m.session.command("run A");
+    for (int slices = 0; m.session.running() && slices < 100; ++slices) {
+        m.session.run_slice();
+        const std::string line = m.session.audio_line();
+        ASSERT_EQ(line.substr(0, 6), "audio ");
+        const std::vector<std::uint8_t> frame = from_base64(line.substr(6, line.size() - 7));
+        EXPECT_NEAR(frame.size(), 44100.0 * 70908 / 3546900, 1);
+        heard.insert(heard.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(m("sound off"), "ok\n");
+    const std::string bytes = e2e::read_file(wav);
+    std::vector<std::uint8_t> recorded;
+    for (std::size_t at = 44; at + 1 < bytes.size(); at += 2)
+        recorded.push_back(static_cast<std::uint8_t>((std::int16_t(std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8) >> 8) + 128));
+    EXPECT_EQ(heard, recorded);
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()) - *std::min_element(heard.begin(), heard.end()), 160);
+    EXPECT_EQ(m("listen off"), "ok\n");
+    EXPECT_EQ(m.session.listening(), false);
+    for (const char* line : {"listen", "listen loud"}) EXPECT_EQ(m(line).substr(0, 6), "error ") << line;
+
+    test_support::ProgramOptions options;
+    options.directory = m.dir;
+    const std::string script = "listen on\nrun 5\nregs\n";
+    options.input = &script;
+    auto run = test_support::run_program(ZXRUN_PATH, {"--rom", "", "test.z80"}, options);
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = run.out.find("\naudio ", at)) != std::string::npos; ++at) ++lines;
+    EXPECT_EQ(lines, 5u) << run.out.substr(0, 200);
+#endif
+}

@@ -454,7 +454,7 @@ TEST(Zxrun, DuringARunOnlyTheCommandsThatActAtOnceAreAnswered) {
         {"help", true, true},        {"frob", true, true},       {"pause", false, false},
         {" break 8000 3", false, false}, {"clear", false, false},    {"quit", false, true},
         {"contention off", false, false},
-        {"key SPACE down", false, false}, {"tape x.tap", false, false}, {"watch on", false, false},
+        {"key SPACE down", false, false}, {"tape x.tap", false, false}, {"watch on", false, false}, {"listen on", false, false},
         {"save x.z80", false, false}, {"reset", true, true},
     };
     for (const auto& c : cases) {

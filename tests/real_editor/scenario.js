@@ -57,13 +57,20 @@ const PART = [
 const BREAK_LINE = 7;
 const ERROR_LINE = 4;
 
+// The demo of examples/ beside them: it waits for SPACE, for the Spectrum panel's step.
+const DEMO = ['demo.a80', 'demo_z80.a80'];
+
 function writeWorkspace(folder) {
   fs.mkdirSync(path.join(folder, '.vscode'), { recursive: true });
   fs.writeFileSync(path.join(folder, 'main.a80'), encodeCp866(MAIN.join('\r\n') + '\r\n'));
   fs.writeFileSync(path.join(folder, 'part.a80'), encodeCp866(PART.join('\r\n') + '\r\n'));
+  for (const name of DEMO) fs.copyFileSync(path.join(PROJECT, 'examples', name), path.join(folder, name));
   fs.writeFileSync(path.join(folder, '.vscode', 'launch.json'), JSON.stringify({
     version: '0.2.0',
-    configurations: [{ type: 'orbasm', request: 'launch', name: 'Debug main', program: '${workspaceFolder}/main.a80', rom: ROM }],
+    configurations: [
+      { type: 'orbasm', request: 'launch', name: 'Debug main', program: '${workspaceFolder}/main.a80', rom: ROM },
+      { type: 'orbasm', request: 'launch', name: 'Debug the demo', program: '${workspaceFolder}/demo_z80.a80', rom: ROM },
+    ],
   }, null, 2));
 }
 
@@ -193,6 +200,22 @@ async function shownText(page) {
   return (await activeEditor(page).locator('.view-lines').innerText()).replace(/\u00a0/g, ' ');
 }
 
+// The canvas of the Spectrum panel, inside the webview's two frames.
+function spectrumScreen(page) {
+  return page.frameLocator('iframe.webview.ready').frameLocator('#active-frame').locator('canvas#screen');
+}
+
+// What the panel's canvas shows: its frame count, the colour of its top left
+// (border) pixel, and a digest of all its pixels.
+async function spectrumShows(page) {
+  return spectrumScreen(page).evaluate((canvas) => {
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let digest = 0;
+    for (let i = 0; i < data.length; i += 4) digest = (digest * 31 + data[i] * 7 + data[i + 1] * 3 + data[i + 2]) >>> 0;
+    return { frames: Number(canvas.dataset.frames || -1), corner: [data[0], data[1], data[2]], digest, scale: Number(canvas.dataset.scale) };
+  });
+}
+
 async function terminalText(page) {
   return (await page.locator('.part.panel .xterm-rows').first().innerText()).replace(/\u00a0/g, ' ');
 }
@@ -303,9 +326,44 @@ const STEPS = [
     await until(async () => /AF\s*[=:]?\s*#08[0-9A-F]{2}/.test(await af.innerText()), async () => `after the step AF is not #08..: ${await af.innerText().catch(() => 'no AF row')}`);
   }],
 
-  // LATER: the Spectrum panel goes here, while the program is stopped: open
-  // it, see the screen change while the program runs, press a key that the
-  // program reacts to.
+  ['the Spectrum panel: the demo live, a key, no editor shortcut', async ({ page, out }) => {
+    // The panel opened beside the source with the session; this one ends, and the demo's starts.
+    await spectrumScreen(page).waitFor({ timeout: TIMEOUT });
+    await page.keyboard.press('Shift+F5');
+    await until(async () => (await activeEditor(page).locator('.codicon-debug-stackframe').count()) === 0, 'the session of main did not end');
+    await openFile(page, 'demo.a80');
+    await runCommand(page, 'Debug: Select and Start Debugging');
+    await clickQuickRow(page, 'Debug the demo');
+    // Running, the screen changes: the demo draws its title, then its footer flashes.
+    const seen = new Set();
+    let first = null;
+    let shown;
+    await until(async () => {
+      shown = await spectrumShows(page);
+      if (shown.frames > 0) seen.add(shown.digest);
+      if (first === null && shown.frames > 0) first = shown.frames;
+      return seen.size >= 2 && shown.frames > first + 20 && shown.corner.join() === '0,0,215';
+    }, async () => `the panel's screen did not change while the demo ran (${seen.size} pictures; now ${JSON.stringify(shown)})`, 30000);
+    if (!(shown.scale >= 1)) throw new Error(`the screen is drawn at scale ${shown.scale}`);
+    // Ctrl+P in the panel is SYMBOL SHIFT and P for the Spectrum, and no Quick Open.
+    const screen = spectrumScreen(page);
+    await screen.click();
+    await page.keyboard.down('Control');
+    await page.keyboard.down('p');
+    const strip = page.frameLocator('iframe.webview.ready').frameLocator('#active-frame').locator('#keys');
+    await until(async () => (await strip.getAttribute('data-held')) === 'P SYMBOL', async () => `the key strip shows "${await strip.getAttribute('data-held')}", not P and SYMBOL`);
+    await page.keyboard.up('p');
+    await page.keyboard.up('Control');
+    await pause(500);
+    if (await page.locator('.quick-input-widget').isVisible()) throw new Error('Ctrl+P in the panel opened Quick Open');
+    await page.screenshot({ path: path.join(out, 'spectrum-panel.png') });
+    // SPACE in the panel: the demo leaves its key loop and sets the white border of BASIC.
+    await page.keyboard.down('Space');
+    await until(async () => (await spectrumShows(page)).corner.join() === '215,215,215',
+      async () => `the demo did not go on after SPACE: the border is ${(await spectrumShows(page)).corner}`);
+    await page.keyboard.up('Space');
+  }],
+
   // LATER: the profile decorations go here, after the debugging session.
 
   ['stop debugging', async ({ page }) => {
@@ -393,7 +451,7 @@ async function main() {
       const shot = path.join(out, `${String(index + 1).padStart(2, '0')}-${name.replace(/[^A-Za-z0-9]+/g, '-').replace(/-$/, '')}.png`);
       const t0 = Date.now();
       try {
-        await step({ page, folder: workspaceFolder });
+        await step({ page, folder: workspaceFolder, out });
         await page.screenshot({ path: shot });
         console.log(`ok   ${name} (${((Date.now() - t0) / 1000).toFixed(1)} s)`);
       } catch (error) {

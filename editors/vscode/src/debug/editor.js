@@ -1,7 +1,8 @@
 // The debugger in VS Code: the adapter runs inside the extension, a launch
 // without launch.json debugs the root of the current file, the reports of
-// the session's assembly go to the Problems panel, and a command shows the
-// Spectrum's screen of the current stop as an image.
+// the session's assembly go to the Problems panel, a command shows the
+// Spectrum's screen of the current stop as an image, and the Spectrum
+// panel (spectrum_panel.js) shows the machine live.
 'use strict';
 
 const vscode = require('vscode');
@@ -9,6 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { rememberRun, rootOf } = require('../navigate');
+const spectrumPanel = require('./spectrum_panel');
 
 const TYPE = 'orbasm';
 
@@ -99,6 +101,7 @@ function register(context, options) {
     vscode.commands.registerCommand('orbasm.showScreen', showScreen),
     { dispose: () => { for (const file of screenFiles.values()) fs.rmSync(file, { force: true }); screenFiles.clear(); } },
   );
+  spectrumPanel.register(context);
 }
 
 module.exports = { register, resolveDebugConfiguration };

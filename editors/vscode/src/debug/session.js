@@ -17,6 +17,7 @@ const { parseListing } = require('./listing');
 const { AddressMap } = require('./address_map');
 const { parse, evaluateTree, symbolsOf } = require('./expression');
 const { Zxrun } = require('./zxrun');
+const { SpectrumMachine } = require('./spectrum_machine');
 
 /** @import { DebugProtocol } from '@vscode/debugprotocol' */
 
@@ -107,6 +108,8 @@ class OrbasmDebugSession extends LoggingDebugSession {
     this.configured = new Promise((resolve) => { this.configurationDone = resolve; });
     /** @type {Zxrun | null} */
     this.machine = null;
+    // The Spectrum panel's frames, keys, tape and snapshots.
+    this.spectrum = new SpectrumMachine((event) => this.sendEvent(event));
     /** @type {AddressMap | null} */
     this.map = null;
     /** @type {Registers | null} */
@@ -269,6 +272,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
     } catch (error) {
       throw new Error(`zxrun (${args.zxrun || 'zxrun'}) cannot run the snapshot: ${error.message}`);
     }
+    await this.spectrum.attach(this.machine);
   }
 
   // A stop from zxrun: the end of a command that a step waits for, or a
@@ -745,13 +749,25 @@ class OrbasmDebugSession extends LoggingDebugSession {
     }
   }
 
-  // "screen": the screen as the Spectrum shows it now, a PNG in base64.
+  // "screen": the screen as the Spectrum shows it now, a PNG in base64;
+  // the Spectrum panel's requests.
   /**
    * @param {string} command
    * @param {DebugProtocol.Response} response
-   * @param {unknown} args
+   * @param {any} args
    */
   async customRequest(command, response, args) {
+    if (command.startsWith('spectrum')) {
+      try {
+        const body = await this.spectrum.request(command, args);
+        if (body === undefined) throw new Error(`unknown request ${command}`);
+        response.body = body;
+        this.sendResponse(response);
+      } catch (error) {
+        this.sendErrorResponse(response, 11, error.message);
+      }
+      return;
+    }
     if (command !== 'screen') {
       super.customRequest(command, response, args);
       return;

@@ -1,6 +1,6 @@
 // The debugger's side of zxrun's line protocol: one child process, commands
-// answered in order by "ok ..." or "error ..." lines, and "stopped ..."
-// lines whenever the machine stops.
+// answered in order by "ok ..." or "error ..." lines, "stopped ..." lines
+// whenever the machine stops, and the "frame" and "audio" lines of a watch.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -8,7 +8,9 @@ const { EventEmitter } = require('node:events');
 
 class Zxrun extends EventEmitter {
   // Starts the program; emits 'stopped' ({ reason, pc, page, frames }),
-  // 'exit' (code) and 'error' (when it cannot be started).
+  // 'frame' ({ frames, border, screen }: the screen's bytes in base64),
+  // 'audio' (the samples in base64), 'exit' (code) and 'error' (when it
+  // cannot be started).
   constructor(program, args, options = {}) {
     super();
     this.waiting = [];
@@ -37,6 +39,11 @@ class Zxrun extends EventEmitter {
           event[key] = key === 'frames' ? Number(value) : parseInt(value, 16);
         }
         this.emit('stopped', event);
+      } else if (line.startsWith('frame ')) {
+        const [, frames, border, screen] = line.split(' ');
+        this.emit('frame', { frames: Number(frames), border: Number(border), screen });
+      } else if (line.startsWith('audio ')) {
+        this.emit('audio', line.slice(6));
       } else if (this.waiting.length > 0) {
         const { resolve, reject } = this.waiting.shift();
         if (line.startsWith('ok')) resolve(line.slice(3));

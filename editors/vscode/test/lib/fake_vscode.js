@@ -18,7 +18,8 @@ function documentOf(file, text) {
 // state: { folder, file, config (orbasm.* settings by key), files (files.* settings), documents (open ones), choice
 // (the button a message is answered with) } and what the extension leaves: output, errors, warnings, diagnostics,
 // statusBar, commands, providers, executed, debugConfigurations, debugAdapters, debugListeners (custom events and
-// session ends); debugSession is the active debugging session.
+// session starts and ends), webviews (the panels made: options, html, posted messages, the page's listener);
+// debugSession is the active debugging session; openFiles and saveFile answer the file dialogs.
 function fakeVscode(state) {
   class EventEmitter {
     constructor() { this.listeners = []; this.event = (f) => this.listeners.push(f); }
@@ -59,6 +60,24 @@ function fakeVscode(state) {
       showErrorMessage: message(state.errors),
       showWarningMessage: message(state.warnings),
       setStatusBarMessage: (text) => { state.statusBar.push(text); return { dispose() {} }; },
+      showOpenDialog: async () => state.openFiles,
+      showSaveDialog: async () => state.saveFile,
+      createWebviewPanel: (viewType, title, showOptions, options) => {
+        const listeners = { message: [], view: [], dispose: [] };
+        const panel = {
+          viewType, title, showOptions, options, visible: true, posted: [], listeners, revealed: [],
+          webview: { html: '', postMessage: async (m) => { panel.posted.push(m); return true; }, onDidReceiveMessage: (f) => { listeners.message.push(f); return { dispose() {} }; } },
+          reveal: (column, preserveFocus) => { panel.revealed.push(preserveFocus); },
+          onDidChangeViewState: (f) => { listeners.view.push(f); return { dispose() {} }; },
+          onDidDispose: (f) => { listeners.dispose.push(f); return { dispose() {} }; },
+          dispose: () => { for (const f of listeners.dispose) f(); },
+          // The page sends a message; the panel is shown or hidden.
+          send: (m) => { for (const f of listeners.message) f(m); },
+          show: (visible) => { panel.visible = visible; for (const f of listeners.view) f({ webviewPanel: panel }); },
+        };
+        state.webviews.push(panel);
+        return panel;
+      },
     },
     languages: {
       createDiagnosticCollection: () => ({
@@ -83,6 +102,7 @@ function fakeVscode(state) {
       registerDebugAdapterDescriptorFactory: (type, f) => { state.debugAdapters[type] = f; return { dispose() {} }; },
       onDidReceiveDebugSessionCustomEvent: (f) => { state.debugListeners.custom.push(f); return { dispose() {} }; },
       onDidTerminateDebugSession: (f) => { state.debugListeners.terminate.push(f); return { dispose() {} }; },
+      onDidStartDebugSession: (f) => { state.debugListeners.start.push(f); return { dispose() {} }; },
       get activeDebugSession() { return state.debugSession; },
     },
   };
@@ -92,7 +112,7 @@ function fakeVscode(state) {
 function activateExtension(state) {
   Object.assign(state, { output: '', errors: [], warnings: [], statusBar: [], diagnostics: new Map(), commands: {},
     providers: {}, executed: [], saved: false, debugConfigurations: {}, debugAdapters: {},
-    debugListeners: { custom: [], terminate: [] }, ...state });
+    debugListeners: { custom: [], terminate: [], start: [] }, webviews: [], ...state });
   const vscode = fakeVscode(state);
   const original = Module._load;
   Module._load = function (request, ...rest) {
