@@ -150,7 +150,7 @@ bool Session::waits_for_stop(const std::string& line, bool commands_held) {
     return true;
 }
 
-Session::Session(std::string rom_path) : rom_path_(std::move(rom_path)) { machine_.set_history(&history_); }
+Session::Session(std::string rom_path) : rom_path_(std::move(rom_path)) {}
 
 Session::~Session() {
     std::string error;

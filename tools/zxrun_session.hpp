@@ -156,7 +156,7 @@ private:
     std::vector<std::uint16_t> breakpoints_ = std::vector<std::uint16_t>(65536);
     // The machine's past, recorded while on, for back and reverse.
     spectrum::History history_;
-    bool history_on_ = true;
+    bool history_on_ = false;  // a debugger turns it on; a plain run keeps its full speed
 };
 
 }  // namespace zxrun

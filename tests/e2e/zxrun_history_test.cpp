@@ -30,8 +30,12 @@ struct Machine {
         auto r = e2e::assemble(program);
         EXPECT_EQ(r.status, 0) << r.text();
         EXPECT_EQ(session.command("load " + r.dir + "/test.z80").substr(0, 2), "ok");
+        EXPECT_EQ(session.command("history on").substr(0, 13), "ok history on");
     }
-    explicit Machine(const std::string& snapshot) { EXPECT_EQ(session.command("load " + snapshot).substr(0, 2), "ok"); }
+    explicit Machine(const std::string& snapshot) {
+        EXPECT_EQ(session.command("load " + snapshot).substr(0, 2), "ok");
+        EXPECT_EQ(session.command("history on").substr(0, 13), "ok history on");
+    }
     std::string operator()(const std::string& line) {
         std::string reply = session.command(line);
         for (int slices = 0; session.running() && slices < 1000; ++slices) reply += session.run_slice();
