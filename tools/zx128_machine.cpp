@@ -1,5 +1,7 @@
 #include "zx128_machine.hpp"
 
+#include "zx_history.hpp"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -31,6 +33,7 @@ Z80EX_BYTE int_read_cb(Z80EX_CONTEXT*, void*) { return 0xFF; }
 // contention, then does what the callback above does.
 Z80EX_BYTE logged_read_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, int m1, void* machine) {
     const Z80EX_BYTE value = read_cb(cpu, address, m1, machine);
+    if (m1) static_cast<Spectrum128*>(machine)->note_fetch(value);
     static_cast<Spectrum128*>(machine)->log_memory(m1 ? BUS_FETCH : BUS_READ, address, value);
     return value;
 }
@@ -46,6 +49,15 @@ void logged_port_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE value,
     static_cast<Spectrum128*>(machine)->log_port(port);
     port_write_cb(cpu, port, value, machine);
 }
+
+// The callbacks of feed_cpu: the CPU reads the bytes given, and its writes
+// and port accesses touch nothing.
+Z80EX_BYTE fed_read_cb(Z80EX_CONTEXT*, Z80EX_WORD, int, void* machine) {
+    return static_cast<Spectrum128*>(machine)->fed_byte();
+}
+void fed_write_cb(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
+Z80EX_BYTE fed_port_read_cb(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
+void fed_port_write_cb(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -129,6 +141,7 @@ bool Spectrum128::load_snapshot(const std::string& path, std::string& error) {
                               (bytes[30] | bytes[31] << 8) >= 54;
         frame_tstate_ = version3 ? libspectrum_snap_tstates(snap) % FRAME_TSTATES : 0;
         interrupt_taken_ = false;
+        pv_reset_ = false;
     }
     libspectrum_snap_free(snap);
     return ok;
@@ -202,6 +215,7 @@ void Spectrum128::reset() {
     frames_ = 0;
     frame_tstate_ = 0;
     interrupt_taken_ = false;
+    pv_reset_ = false;
     i_ = 0;  // the CPU reset clears I
 }
 
@@ -215,12 +229,11 @@ std::uint8_t Spectrum128::read(std::uint16_t address) const {
 }
 
 void Spectrum128::memory_write(std::uint16_t address, std::uint8_t value) {
-    switch (address >> 14) {
-        case 0: break;  // ROM
-        case 1: ram_[5][address & 0x3FFF] = value; break;
-        case 2: ram_[2][address & 0x3FFF] = value; break;
-        default: ram_[port_7ffd_ & 7][address & 0x3FFF] = value; break;
-    }
+    if (address < 0x4000) return;  // ROM
+    const unsigned page = static_cast<unsigned>(page_at(address));
+    std::uint8_t& byte = ram_[page][address & 0x3FFF];
+    if (history_ && byte != value) history_write(page, address & 0x3FFF, byte);
+    byte = value;
 }
 
 void Spectrum128::port_write(std::uint16_t port, std::uint8_t value) {
@@ -229,8 +242,8 @@ void Spectrum128::port_write(std::uint16_t port, std::uint8_t value) {
     if ((port & 1) == 0) {
         border_ = value & 7;
         port_fe_ = value;
-        if (sound_.recording()) sound_.write(bus_tstates(), value);
-        if (live_sound_.recording()) live_sound_.write(bus_tstates(), value);
+        if (sound_.recording() && !replaying_) sound_.write(bus_tstates(), value);
+        if (live_sound_.recording() && !replaying_) live_sound_.write(bus_tstates(), value);
     }
 }
 
@@ -239,9 +252,23 @@ void Spectrum128::port_write(std::uint16_t port, std::uint8_t value) {
 // while bit 4 was last written high, as on an issue 3 board), 1 in bits 5
 // and 7. Nothing else answers: the bus reads 0xFF.
 std::uint8_t Spectrum128::port_read(std::uint16_t port) {
-    if (port & 1) return 0xFF;
+    if (replaying_) return history_->replayed_port_read();
+    if (port & 1) return history_port_read(0xFF);
     const bool ear = (port_fe_ & 0x10) || (tape_.inserted() && tape_.level(bus_tstates()));
-    return static_cast<std::uint8_t>(0xA0 | (ear ? 0x40 : 0) | keyboard_.read(static_cast<std::uint8_t>(port >> 8)));
+    return history_port_read(
+        static_cast<std::uint8_t>(0xA0 | (ear ? 0x40 : 0) | keyboard_.read(static_cast<std::uint8_t>(port >> 8))));
+}
+
+// The history's hooks.
+void Spectrum128::history_before_step() {
+    if (history_ && !replaying_) history_->before_step(*this);
+}
+void Spectrum128::history_write(unsigned page, std::uint16_t offset, std::uint8_t old_value) {
+    if (!replaying_) history_->note_write(page, offset, old_value);
+}
+std::uint8_t Spectrum128::history_port_read(std::uint8_t value) {
+    if (history_) history_->note_port_read(value);
+    return value;
 }
 
 std::uint64_t Spectrum128::bus_tstates() const {
@@ -330,6 +357,80 @@ Registers Spectrum128::registers() const {
     return r;
 }
 
+MachineState Spectrum128::state() const {
+    const auto reg = [this](Z80_REG_T r) { return static_cast<std::uint16_t>(z80ex_get_reg(cpu_, r)); };
+    MachineState s;
+    auto& w = s.words;
+    w[STATE_PC] = reg(regPC), w[STATE_AF] = reg(regAF), w[STATE_BC] = reg(regBC), w[STATE_DE] = reg(regDE);
+    w[STATE_HL] = reg(regHL), w[STATE_SP] = reg(regSP), w[STATE_IX] = reg(regIX), w[STATE_IY] = reg(regIY);
+    w[STATE_AF_] = reg(regAF_), w[STATE_BC_] = reg(regBC_), w[STATE_DE_] = reg(regDE_), w[STATE_HL_] = reg(regHL_);
+    w[STATE_IR] = static_cast<std::uint16_t>(reg(regI) << 8 | (reg(regR) & 0x7F) | (reg(regR7) & 0x80));
+    const bool iff1 = reg(regIFF1) != 0;
+    // Between instructions no prefix is pending, so an interrupt is refused
+    // with IFF1 set only in the shadow of an EI.
+    w[STATE_CPU] = static_cast<std::uint16_t>(reg(regIM) | (iff1 ? CPU_IFF1 : 0) | (reg(regIFF2) ? CPU_IFF2 : 0) |
+                                              (z80ex_doing_halt(cpu_) ? CPU_HALTED : 0) |
+                                              (iff1 && !z80ex_int_possible(cpu_) ? CPU_EI_SHADOW : 0) |
+                                              (pv_reset_ ? CPU_PV_RESET : 0));
+    w[STATE_PORTS] = static_cast<std::uint16_t>(port_7ffd_ | port_fe_ << 8);
+    w[STATE_ULA] = static_cast<std::uint16_t>(border_ | (interrupt_taken_ ? ULA_INTERRUPT_TAKEN : 0) |
+                                              (contended_ ? ULA_CONTENDED : 0) | i_ << 8);
+    w[STATE_TSTATE_LOW] = static_cast<std::uint16_t>(frame_tstate_), w[STATE_TSTATE_HIGH] = static_cast<std::uint16_t>(frame_tstate_ >> 16);
+    for (unsigned n = 0; n < 4; ++n) w[STATE_FRAMES_0 + n] = static_cast<std::uint16_t>(frames_ >> (16 * n));
+    return s;
+}
+
+void Spectrum128::feed_cpu(std::initializer_list<std::uint8_t> bytes) {
+    feed_ = bytes.begin();
+    feed_end_ = bytes.end();
+    z80ex_set_memread_callback(cpu_, fed_read_cb, this);
+    z80ex_set_memwrite_callback(cpu_, fed_write_cb, this);
+    z80ex_set_portread_callback(cpu_, fed_port_read_cb, this);
+    z80ex_set_portwrite_callback(cpu_, fed_port_write_cb, this);
+    do z80ex_step(cpu_);
+    while (z80ex_last_op_type(cpu_) != 0);
+    z80ex_set_memread_callback(cpu_, logged_read_cb, this);
+    z80ex_set_memwrite_callback(cpu_, logged_write_cb, this);
+    z80ex_set_portread_callback(cpu_, logged_port_read_cb, this);
+    z80ex_set_portwrite_callback(cpu_, logged_port_write_cb, this);
+    feed_ = feed_end_ = nullptr;
+}
+
+void Spectrum128::set_state(const MachineState& state, int memptr_bits) {
+    const auto& w = state.words;
+    // A reset is the only way to clear the CPU's HALT and the shadows of EI
+    // and LD A,I; MEMPTR it leaves alone.
+    z80ex_reset(cpu_);
+    if (memptr_bits >= 0) feed_cpu({0xC3, 0x00, static_cast<std::uint8_t>(memptr_bits & 0x28)});  // JP nn: MEMPTR = nn
+    if (w[STATE_CPU] & CPU_HALTED) feed_cpu({0x76});
+    if (w[STATE_CPU] & CPU_EI_SHADOW) feed_cpu({0xFB});
+    if (w[STATE_CPU] & CPU_PV_RESET) feed_cpu({0xED, 0x57});
+    const auto set = [this](Z80_REG_T r, unsigned value) { z80ex_set_reg(cpu_, r, static_cast<Z80EX_WORD>(value)); };
+    set(regPC, w[STATE_PC]), set(regAF, w[STATE_AF]), set(regBC, w[STATE_BC]), set(regDE, w[STATE_DE]);
+    set(regHL, w[STATE_HL]), set(regSP, w[STATE_SP]), set(regIX, w[STATE_IX]), set(regIY, w[STATE_IY]);
+    set(regAF_, w[STATE_AF_]), set(regBC_, w[STATE_BC_]), set(regDE_, w[STATE_DE_]), set(regHL_, w[STATE_HL_]);
+    set(regI, w[STATE_IR] >> 8), set(regR, w[STATE_IR] & 0x7F), set(regR7, w[STATE_IR] & 0x80);
+    set(regIM, w[STATE_CPU] & 3), set(regIFF1, (w[STATE_CPU] & CPU_IFF1) != 0), set(regIFF2, (w[STATE_CPU] & CPU_IFF2) != 0);
+    pv_reset_ = (w[STATE_CPU] & CPU_PV_RESET) != 0;
+    port_7ffd_ = static_cast<std::uint8_t>(w[STATE_PORTS]);
+    port_fe_ = static_cast<std::uint8_t>(w[STATE_PORTS] >> 8);
+    border_ = static_cast<std::uint8_t>(w[STATE_ULA] & 7);
+    interrupt_taken_ = (w[STATE_ULA] & ULA_INTERRUPT_TAKEN) != 0;
+    contended_ = (w[STATE_ULA] & ULA_CONTENDED) != 0;
+    i_ = static_cast<std::uint8_t>(w[STATE_ULA] >> 8);
+    frame_tstate_ = static_cast<unsigned>(w[STATE_TSTATE_LOW] | w[STATE_TSTATE_HIGH] << 16);
+    frames_ = 0;
+    for (unsigned n = 0; n < 4; ++n) frames_ |= static_cast<std::uint64_t>(w[STATE_FRAMES_0 + n]) << (16 * n);
+}
+
+std::uint8_t Spectrum128::memptr_bits() {
+    const MachineState before = state();
+    feed_cpu({0xCB, 0x46, 0x00});  // BIT 0,(HL): F gets bits 3 and 5 of MEMPTR's high byte
+    const auto bits = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regAF) & 0x28);
+    set_state(before, bits);
+    return bits;
+}
+
 void Spectrum128::set_contended(bool on) {
     contended_ = on;
     i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
@@ -340,6 +441,7 @@ bool Spectrum128::halted() const { return z80ex_doing_halt(cpu_) != 0; }
 bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1); }
 
 unsigned Spectrum128::step() {
+    history_before_step();
     unsigned t = 0;
     // The ULA raises INT for the first T-states of every frame; the CPU takes
     // it at the first instruction boundary in that window where it may.
@@ -347,10 +449,13 @@ unsigned Spectrum128::step() {
         bus_.clear();
         t = static_cast<unsigned>(z80ex_int(cpu_));
         interrupt_taken_ = t != 0;
+        if (t != 0) pv_reset_ = false;
         if (t != 0 && contended_) t += interrupt_contention(bus_, frame_tstate_);
     }
-    if (t == 0 && !(tape_trap_ && tape_.inserted() && (port_7ffd_ & 0x10) && pc() == LD_BYTES && load_block()))
-        t = emulator_step();
+    const bool trap = t == 0 && tape_trap_ && !replaying_ && tape_.inserted() && (port_7ffd_ & 0x10) &&
+                      pc() == LD_BYTES && load_block();
+    if (trap && history_) history_->note_trap();
+    if (t == 0 && !trap) t = emulator_step();
     frame_tstate_ += t;
     if (frame_tstate_ >= FRAME_TSTATES) {
         frame_tstate_ -= FRAME_TSTATES;
@@ -379,6 +484,7 @@ unsigned Spectrum128::emulator_step() {
                 i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
         }
         t += taken;
+        pv_reset_ = prefix == 0xED && (last_opcode_ | 0x08) == 0x5F;  // LD A,I or LD A,R
         prefix = z80ex_last_op_type(cpu_);
     } while (prefix != 0);
     op_tstates_ = 0;

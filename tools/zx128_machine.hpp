@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "contention.hpp"
@@ -20,6 +21,8 @@
 struct _z80_cpu_context;
 
 namespace spectrum {
+
+class History;
 
 inline constexpr std::size_t PAGE_SIZE = 16384;
 inline constexpr std::size_t SCREEN_SIZE = 6912;  // pixels and attributes from 0x4000
@@ -33,6 +36,31 @@ struct Registers {
     std::uint16_t af, bc, de, hl, af_, bc_, de_, hl_, ix, iy, sp, pc;
     std::uint8_t i, r, im;
     bool iff1, iff2;
+};
+
+// Everything of the machine at an instruction boundary but its memory and
+// its inputs (keys, tape): the registers, the CPU's hidden flags, the
+// ports, the frame's time and the contention, as words that a history
+// compares one by one.
+enum StateWord : std::uint8_t {
+    STATE_PC, STATE_AF, STATE_BC, STATE_DE, STATE_HL, STATE_SP, STATE_IX, STATE_IY,
+    STATE_AF_, STATE_BC_, STATE_DE_, STATE_HL_,
+    STATE_IR,       // I in the high byte, R (all eight bits) in the low
+    STATE_CPU,      // IM in bits 0-1, then the CPU_ flags below
+    STATE_PORTS,    // 0x7FFD in the low byte, the last value written to 0xFE in the high
+    STATE_ULA,      // the border in bits 0-2, ULA_ flags, the contention's copy of I in the high byte
+    STATE_TSTATE_LOW, STATE_TSTATE_HIGH,                      // T-states into the frame
+    STATE_FRAMES_0, STATE_FRAMES_1, STATE_FRAMES_2, STATE_FRAMES_3,  // frames, low word first
+    STATE_WORDS
+};
+inline constexpr std::uint16_t CPU_IFF1 = 0x04, CPU_IFF2 = 0x08;
+inline constexpr std::uint16_t CPU_HALTED = 0x10;    // repeating a HALT until an interrupt
+inline constexpr std::uint16_t CPU_EI_SHADOW = 0x20; // after EI: no interrupt before the next instruction
+inline constexpr std::uint16_t CPU_PV_RESET = 0x40;  // after LD A,I or LD A,R: an interrupt now clears P/V
+inline constexpr std::uint16_t ULA_INTERRUPT_TAKEN = 0x08, ULA_CONTENDED = 0x10;
+struct MachineState {
+    std::array<std::uint16_t, STATE_WORDS> words{};
+    bool operator==(const MachineState&) const = default;
 };
 
 class Spectrum128 {
@@ -98,8 +126,28 @@ public:
     bool contended() const { return contended_; }
     void set_contended(bool on);
 
+    // The machine at this instruction boundary, and the machine set to one:
+    // the CPU's hidden flags are made again by feeding it the instruction
+    // that leaves them (HALT, EI, LD A,I), and so are the two bits of
+    // MEMPTR that the program can see (bits 11 and 13, through the flags
+    // of BIT n,(HL)) when memptr_bits is 0 or more.
+    MachineState state() const;
+    void set_state(const MachineState& state, int memptr_bits = -1);
+    // The visible bits of MEMPTR (its high byte ANDed with 0x28), found by a
+    // BIT 0,(HL) fed to the CPU, after which the machine is as it was.
+    std::uint8_t memptr_bits();
+    // A byte of a RAM page set directly, as a history undoes a write.
+    void set_page_byte(unsigned page, std::uint16_t offset, std::uint8_t value) { ram_[page & 7][offset & 0x3FFF] = value; }
+    // The history that records each step (none: nullptr). While it replays
+    // steps, port reads give what they gave then, and the beeper, the tape
+    // and the tape loader's trap are left alone.
+    void set_history(History* history) { history_ = history; }
+    void set_replaying(bool on) { replaying_ = on; }
+
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
+    void note_fetch(std::uint8_t opcode) { last_opcode_ = opcode; }
+    std::uint8_t fed_byte() { return feed_ != feed_end_ ? *feed_++ : 0; }
     // The accesses of the current step, for its contention.
     void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
         if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
@@ -120,6 +168,13 @@ private:
     // Does what LD_BYTES does with the tape's next block, and leaves the
     // CPU at SA_LD_RET; false at the end of the tape.
     bool load_block();
+    // The history's hooks: small, so that a step without history pays a test.
+    void history_before_step();
+    void history_write(unsigned page, std::uint16_t offset, std::uint8_t old_value);
+    std::uint8_t history_port_read(std::uint8_t value);
+    // Runs the CPU on the given bytes instead of the memory (writes and
+    // ports go nowhere) until an instruction is complete.
+    void feed_cpu(std::initializer_list<std::uint8_t> bytes);
 
     std::array<std::array<std::uint8_t, PAGE_SIZE>, 8> ram_{};
     std::array<std::uint8_t, PAGE_SIZE> rom_{};
@@ -139,6 +194,12 @@ private:
     BeeperRecorder sound_;
     BeeperRecorder live_sound_;
     _z80_cpu_context* cpu_ = nullptr;
+    History* history_ = nullptr;
+    bool replaying_ = false;
+    std::uint8_t last_opcode_ = 0;  // of the last opcode fetch
+    bool pv_reset_ = false;         // the last instruction was LD A,I or LD A,R
+    const std::uint8_t* feed_ = nullptr;  // feed_cpu's bytes
+    const std::uint8_t* feed_end_ = nullptr;
 };
 
 }  // namespace spectrum

@@ -69,6 +69,18 @@ std::string base64(const std::vector<std::uint8_t>& bytes) {
 
 const char* const NO_SNAPSHOT = "error no snapshot loaded\n";
 
+// A hexadecimal count of one to eight digits, at least 1.
+bool parse_count(const std::string& text, std::uint64_t& value) {
+    if (text.empty() || text.size() > 8) return false;
+    value = 0;
+    for (char c : text) {
+        unsigned digit = 0;
+        if (!parse_hex(std::string(1, c), 15, digit)) return false;
+        value = value * 16 + digit;
+    }
+    return value != 0;
+}
+
 std::string breakpoint_error(const std::string& word) {
     return "error " + word + " ADDR [PAGE]: a hexadecimal address and a page from 0 to 7\n";
 }
@@ -112,6 +124,9 @@ const Command Session::COMMANDS[] = {
     {"watch", "on|off", WhileRunning::AT_ONCE, false, &Session::handle_watch},
     {"listen", "on|off", WhileRunning::AT_ONCE, false, &Session::handle_listen},
     {"save", "FILE", WhileRunning::AT_ONCE, true, &Session::handle_save},
+    {"back", "[N]", WhileRunning::HELD, true, &Session::handle_back},
+    {"reverse", "", WhileRunning::HELD, true, &Session::handle_reverse},
+    {"history", "[on [LIMIT]|off]", WhileRunning::HELD, false, &Session::handle_history},
     {"reset", "", WhileRunning::HELD, false, &Session::handle_reset},
     {"quit", "", WhileRunning::AT_ONCE, false, &Session::handle_quit},
     {"help", "", WhileRunning::HELD, false, &Session::handle_help},
@@ -198,6 +213,7 @@ std::string Session::handle_reset(const CommandLine&) {
     std::string reply;
     if (!restart(reply)) return reply;
     machine_.reset();
+    history_.clear();
     loaded_ = true;
     machine_.tape().play(machine_.tstates());
     return "ok pc=0000\n";
@@ -371,6 +387,7 @@ std::string Session::load(const std::string& path) {
     std::string reply, error;
     if (!restart(reply)) return reply;
     loaded_ = machine_.load_snapshot(path, error);
+    history_.clear();
     if (!loaded_) return "error " + error + "\n";
     machine_.tape().play(machine_.tstates());
     char text[32];
@@ -400,12 +417,66 @@ std::string Session::frame_line() const {
            base64(std::vector<std::uint8_t>(screen.begin(), screen.begin() + spectrum::SCREEN_SIZE)) + "\n";
 }
 
-bool Session::breakpoint_at(std::uint16_t pc) const {
+bool Session::breakpoint_at(std::uint16_t pc) const { return breakpoint_at(pc, machine_.memory_port()); }
+
+bool Session::breakpoint_at(std::uint16_t pc, std::uint8_t port_7ffd) const {
     const std::uint16_t pages = breakpoints_[pc];
     if (pages == 0) return false;
     if (pages & BREAK_ANY_PAGE) return true;
-    const int page = machine_.page_at(pc);  // -1 in the ROM, which is no page
+    static constexpr int FIXED[] = {-1, 5, 2};  // -1 in the ROM, which is no page
+    const int page = pc >= 0xC000 ? port_7ffd & 7 : FIXED[pc >> 14];
     return page >= 0 && (pages >> page & 1);
+}
+
+// back [N]: N instructions undone (1 without N), as many steps as N steps
+// forward would take; the stop says back, or history when the oldest that
+// the history holds came first.
+std::string Session::handle_back(const CommandLine& line) {
+    std::uint64_t count = 1;
+    if (line.args.size() > 1 || (line.args.size() == 1 && !parse_count(line.args[0], count)))
+        return "error back [N]: a hexadecimal count of instructions from 1 to FFFFFFFF\n";
+    if (!history_on_) return "error history off (history on records it)\n";
+    return "ok\n" + stopped(history_.back(machine_, count) ? "back" : "history");
+}
+
+// reverse: back until an instruction on a breakpoint, or the oldest held.
+std::string Session::handle_reverse(const CommandLine& line) {
+    if (!line.args.empty()) return "error reverse takes no arguments\n";
+    if (!history_on_) return "error history off (history on records it)\n";
+    const bool found = history_.reverse(machine_, [this](const spectrum::PastStep& step) {
+        return breakpoint_at(step.before.words[spectrum::STATE_PC],
+                             static_cast<std::uint8_t>(step.before.words[spectrum::STATE_PORTS]));
+    });
+    return "ok\n" + stopped(found ? "breakpoint" : "history");
+}
+
+// history, history on [LIMIT], history off: what the history holds, and the
+// recording turned on (from now, with at least the last LIMIT steps) or off
+// (and forgotten).
+std::string Session::handle_history(const CommandLine& line) {
+    const std::vector<std::string>& args = line.args;
+    std::uint64_t limit = history_.limit();
+    if (args.size() > 2 || (!args.empty() && args[0] != "on" && args[0] != "off") ||
+        (args.size() == 2 && (args[0] != "on" || !parse_count(args[1], limit))))
+        return "error history [on [LIMIT]|off]: LIMIT a hexadecimal count of steps from 1 to FFFFFFFF\n";
+    if (args.empty()) return history_report();
+    if (args[0] == "off") {
+        history_on_ = false;
+        history_.clear();
+        machine_.set_history(nullptr);
+    } else {
+        if (!history_on_) history_.clear();
+        history_on_ = true;
+        history_.set_limit(limit);
+        machine_.set_history(&history_);
+    }
+    return history_report();
+}
+
+std::string Session::history_report() const {
+    if (!history_on_) return "ok history off\n";
+    return "ok history on held=" + std::to_string(history_.held()) + " bytes=" + std::to_string(history_.bytes()) +
+           " limit=" + std::to_string(history_.limit()) + "\n";
 }
 
 std::string Session::run_slice() {

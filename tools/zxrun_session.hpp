@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "zx128_machine.hpp"
+#include "zx_history.hpp"
 
 namespace zxrun {
 
@@ -126,6 +127,9 @@ private:
     std::string handle_watch(const CommandLine& line);
     std::string handle_listen(const CommandLine& line);
     std::string handle_help(const CommandLine& line);
+    std::string handle_back(const CommandLine& line);
+    std::string handle_reverse(const CommandLine& line);
+    std::string handle_history(const CommandLine& line);
 
     static bool parse_breakpoint(const CommandLine& line, std::uint16_t& address, std::uint16_t& pages);
     std::string step_instruction();
@@ -139,6 +143,10 @@ private:
     std::string registers() const;
     std::string memory(std::uint16_t address, unsigned length, int page) const;
     bool breakpoint_at(std::uint16_t pc) const;
+    // The same with the paging given: 0x7FFD as it was.
+    bool breakpoint_at(std::uint16_t pc, std::uint8_t port_7ffd) const;
+    // The history's reply: "ok history on held=N bytes=N limit=N" or "ok history off".
+    std::string history_report() const;
 
     spectrum::Spectrum128 machine_;
     std::string rom_path_;
@@ -154,6 +162,9 @@ private:
     // stops there while page n holds it, BREAK_ANY_PAGE on every page.
     static constexpr std::uint16_t BREAK_ANY_PAGE = 0x100;
     std::vector<std::uint16_t> breakpoints_ = std::vector<std::uint16_t>(65536);
+    // The machine's past, recorded while on, for back and reverse.
+    spectrum::History history_;
+    bool history_on_ = false;  // a debugger turns it on; a plain run keeps its full speed
 };
 
 }  // namespace zxrun
