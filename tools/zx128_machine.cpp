@@ -338,7 +338,9 @@ bool Spectrum128::halted() const { return z80ex_doing_halt(cpu_) != 0; }
 
 bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1); }
 
-unsigned Spectrum128::step() {
+unsigned Spectrum128::step() { return profile_ ? profiled_step() : advance(); }
+
+unsigned Spectrum128::advance() {
     unsigned t = 0;
     // The ULA raises INT for the first T-states of every frame; the CPU takes
     // it at the first instruction boundary in that window where it may.
@@ -358,6 +360,31 @@ unsigned Spectrum128::step() {
         i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));  // (whatever set it)
     }
     return t;
+}
+
+// A step that began at PC: an interrupt accepted there, the HALT waiting
+// there, or the instruction there. The tape's trap, which runs no
+// instruction and takes no time, is no execution.
+unsigned Spectrum128::profiled_step() {
+    const unsigned slot = Profile::slot(pc(), port_7ffd_);
+    const bool waiting = halted();
+    const bool interrupt_due = !interrupt_taken_;
+    const unsigned t = advance();
+    if (interrupt_due && interrupt_taken_) profile_->interrupted(slot, t);
+    else if (waiting) profile_->waited(slot, t);
+    else if (t != 0) profile_->executed(slot, t);
+    return t;
+}
+
+// The data that an instruction (or an interrupt's acceptance) reads and
+// writes; opcode fetches are M1 cycles, and the emulator reads each operand
+// byte at PC and moves PC past it before the callback, so a read just
+// below PC is an operand (an instruction that reads its own last byte as
+// data is counted as not reading it).
+void Spectrum128::profile_memory(BusKind kind, std::uint16_t address) {
+    if (kind == BUS_WRITE) profile_->data_written(Profile::slot(address, port_7ffd_));
+    else if (kind == BUS_READ && static_cast<std::uint16_t>(pc() - 1) != address)
+        profile_->data_read(Profile::slot(address, port_7ffd_));
 }
 
 // One instruction with its prefixes, each prefix a step of the emulator,

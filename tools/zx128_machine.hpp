@@ -13,6 +13,7 @@
 #include <string>
 
 #include "contention.hpp"
+#include "zx_profile.hpp"
 #include "zx_keyboard.hpp"
 #include "zx_sound.hpp"
 #include "zx_tape.hpp"
@@ -95,11 +96,18 @@ public:
     bool contended() const { return contended_; }
     void set_contended(bool on);
 
+    // The profile that counts this machine's instructions and data accesses
+    // from the next step on, or none (nullptr, as it starts): the machine
+    // does not own it.
+    Profile* profile() const { return profile_; }
+    void set_profile(Profile* profile) { profile_ = profile; }
+
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
     // The accesses of the current step, for its contention.
     void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
         if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
+        if (profile_) profile_memory(kind, address);
     }
     void log_port(std::uint16_t port) {
         if (contended_) bus_.add(BUS_PORT, contended_slot(port >> 14), (port & 1) == 0);
@@ -111,7 +119,13 @@ public:
 private:
     // Pages 5 (at 0x4000) and 1, 3, 5 and 7 (at 0xC000) are contended.
     bool contended_slot(unsigned slot) const { return slot == 1 || (slot == 3 && (port_7ffd_ & 1)); }
+    // A step without the profile's counting.
+    unsigned advance();
     unsigned emulator_step();
+    // The step with its T-states counted at the address where it began,
+    // and a data access counted at the address it touched.
+    unsigned profiled_step();
+    void profile_memory(BusKind kind, std::uint16_t address);
     // The T-state of the bus cycle under way, inside an instruction.
     std::uint64_t bus_tstates() const;
     // Does what LD_BYTES does with the tape's next block, and leaves the
@@ -134,6 +148,7 @@ private:
     Keyboard keyboard_;
     Tape tape_;
     BeeperRecorder sound_;
+    Profile* profile_ = nullptr;
     _z80_cpu_context* cpu_ = nullptr;
 };
 

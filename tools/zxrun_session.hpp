@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -109,6 +110,7 @@ private:
     std::string handle_mem(const CommandLine& line);
     std::string handle_screen(const CommandLine& line);
     std::string handle_contention(const CommandLine& line);
+    std::string handle_profile(const CommandLine& line);
     std::string handle_quit(const CommandLine& line);
     std::string handle_key(const CommandLine& line);
     std::string handle_keys(const CommandLine& line);
@@ -146,6 +148,9 @@ private:
     // stops there while page n holds it, BREAK_ANY_PAGE on every page.
     static constexpr std::uint16_t BREAK_ANY_PAGE = 0x100;
     std::vector<std::uint16_t> breakpoints_ = std::vector<std::uint16_t>(65536);
+    // The counts of profile on, kept across loads and resets until profile
+    // clear; made at the first profile command that needs them.
+    std::unique_ptr<spectrum::Profile> profile_;
 };
 
 }  // namespace zxrun
