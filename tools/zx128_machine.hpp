@@ -60,7 +60,7 @@ public:
     bool run(unsigned max_frames);
     // Executes one whole instruction (its prefixes included), or accepts the
     // frame interrupt when it is due; returns the T-states taken.
-    unsigned step();
+    unsigned step() { return profile_ ? profiled_step() : advance(); }
     // HALT with interrupts disabled: nothing will ever happen again.
     bool stuck() const;
     bool halted() const;
@@ -100,14 +100,24 @@ public:
     // from the next step on, or none (nullptr, as it starts): the machine
     // does not own it.
     Profile* profile() const { return profile_; }
-    void set_profile(Profile* profile) { profile_ = profile; }
+    void set_profile(Profile* profile);
 
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
     // The accesses of the current step, for its contention.
     void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
         if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
-        if (profile_) profile_memory(kind, address);
+    }
+    // The data that an instruction (or an interrupt's acceptance) reads and
+    // writes, while a profile is attached (its callbacks call this). Opcodes
+    // come in M1 cycles and the operands are read in order after them, so a
+    // read of the byte after those fetched so far is an operand (an
+    // instruction that reads that byte as data is counted as not reading it).
+    void profile_memory(BusKind kind, std::uint16_t address) {
+        if (kind == BUS_FETCH) profile_operand_ = static_cast<std::uint16_t>(address + 1);
+        else if (kind == BUS_WRITE) profile_->data_written(Profile::slot(address, port_7ffd_));
+        else if (address == profile_operand_) ++profile_operand_;
+        else profile_->data_read(Profile::slot(address, port_7ffd_));
     }
     void log_port(std::uint16_t port) {
         if (contended_) bus_.add(BUS_PORT, contended_slot(port >> 14), (port & 1) == 0);
@@ -125,7 +135,6 @@ private:
     // The step with its T-states counted at the address where it began,
     // and a data access counted at the address it touched.
     unsigned profiled_step();
-    void profile_memory(BusKind kind, std::uint16_t address);
     // The T-state of the bus cycle under way, inside an instruction.
     std::uint64_t bus_tstates() const;
     // Does what LD_BYTES does with the tape's next block, and leaves the
@@ -149,6 +158,7 @@ private:
     Tape tape_;
     BeeperRecorder sound_;
     Profile* profile_ = nullptr;
+    std::uint16_t profile_operand_ = 0;  // the address of the next operand byte
     _z80_cpu_context* cpu_ = nullptr;
 };
 
