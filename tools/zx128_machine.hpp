@@ -13,8 +13,8 @@
 #include <string>
 
 #include "contention.hpp"
-#include "zx_profile.hpp"
 #include "zx_keyboard.hpp"
+#include "zx_profile.hpp"
 #include "zx_sound.hpp"
 #include "zx_tape.hpp"
 

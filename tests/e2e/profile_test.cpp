@@ -145,14 +145,17 @@ const std::vector<ProfileCase> CASES = {
       "2 800C 1 4 0 0 0 0", "2 90FF 0 0 1 0 0 0", "2 9100 0 0 1 0 0 0", "2 A0A0 1 10 0 0 0 0",
       "2 BEFE 0 0 1 1 0 0", "2 BEFF 0 0 1 1 0 0"},
      {"2 9000 ", "2 9101 "}},
-    // LDIR runs once a byte: 3 x 21 + 16. The operands of LD A,(nn) are no data.
+    // LDIR runs once a byte: 3 x 21 + 16. The operands (of LD A,(nn), and
+    // the displacement and opcode after DD CB) are no data; IX is 0.
     {"the data of LDIR",
      {"\tORG #8000", "\tENT START", "START\tDI", "\tLD HL,#9100", "\tLD DE,#9200", "\tLD BC,3", "\tLDIR",
-      "\tLD A,(#9000)", "\tLD (IX+5),A", "\tHALT", "*Z80"},
+      "\tLD A,(#9000)", "\tLD (IX+5),A", "\tSET 1,(IX+6)", "\tHALT", "*Z80"},
      {"2 800A 3 58 0 0 0 0", "2 800C 1 13 0 0 0 0", "2 9000 0 0 1 0 0 0", "2 9100 0 0 1 0 0 0",
       "2 9101 0 0 1 0 0 0", "2 9102 0 0 1 0 0 0", "2 9200 0 0 0 1 0 0", "2 9201 0 0 0 1 0 0",
-      "2 9202 0 0 0 1 0 0", "R 0005 0 0 0 1 0 0"},
-     {"2 8002 ", "2 800D ", "2 800E ", "2 8010 ", "2 8011 ", "2 9103 ", "2 9203 "}},
+      "2 9202 0 0 0 1 0 0", "R 0005 0 0 0 1 0 0", "2 800F 1 19 0 0 0 0", "2 8012 1 23 0 0 0 0",
+      "R 0006 0 0 1 1 0 0"},
+     {"2 8002 ", "2 800D ", "2 800E ", "2 8010 ", "2 8011 ", "2 8013 ", "2 8014 ", "2 8015 ", "2 9103 ",
+      "2 9203 "}},
 };
 #endif
 
