@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # zxrun's frames per second when nobody watches: a loop that reads memory,
-# run for 5000 frames from uncontended memory (0x8000) and from contended
-# memory (0x6000), by each zxrun given (the build's, and BASELINE when set),
-# with the contention on and off, in turn for a few rounds; prints each
+# run for FRAMES frames (5000 unless set) from uncontended memory (0x8000)
+# and from contended memory (0x6000), by each zxrun given (the build's, and
+# BASELINE when set), with the contention on and off, and on with the
+# profile counting ("profiled"), in turn for a few rounds; prints each
 # program's median of frames per CPU second (user plus system time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 zxrun=${ZXRUN:-build/release/tools/zxrun}
 orbasm=${ORBASM:-build/release/assembler/orbasm}
 rounds=${ROUNDS:-5}
-frames=5000
+frames=${FRAMES:-5000}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for where in 8000 6000; do
@@ -18,15 +19,19 @@ for where in 8000 6000; do
   (cd "$work" && "$OLDPWD/$orbasm" "loop$where.a80" </dev/null >/dev/null)
 done
 script=$(printf 'run %X\nregs\nquit\n' $frames)
-cpu_seconds() {  # program, options...: the CPU time of one run
-  /usr/bin/time -f '%U %S' -o "$work/time" "$@" <<<"$script" >/dev/null
+profiled=$(printf 'profile on\nrun %X\nprofile %s\nquit\n' $frames "$work/profile.txt")
+cpu_seconds() {  # program, options...: the CPU time of one run of $input (to the millisecond)
+  local TIMEFORMAT='%3U %3S'
+  { time "$@" <<<"$input" >/dev/null 2>&1; } 2>"$work/time"
   awk '{print $1+$2}' "$work/time"
 }
 declare -A runs
 for ((round = 0; round < rounds; round++)); do
   for where in 8000 6000; do
-    for variant in "after:on" "after:off" ${BASELINE:+"before:none"}; do
+    for variant in "after:on" "after:off" "after:profiled" ${BASELINE:+"before:none"}; do
+      input=$script
       case $variant in
+        after:profiled) input=$profiled; t=$(cpu_seconds "$zxrun" --rom '' "$work/loop$where.z80") ;;
         after:on) t=$(cpu_seconds "$zxrun" --rom '' "$work/loop$where.z80") ;;
         after:off) t=$(cpu_seconds "$zxrun" --rom '' --uncontended "$work/loop$where.z80") ;;
         before:none) t=$(cpu_seconds "$BASELINE" --rom '' "$work/loop$where.z80") ;;

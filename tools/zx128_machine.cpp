@@ -58,6 +58,17 @@ Z80EX_BYTE fed_read_cb(Z80EX_CONTEXT*, Z80EX_WORD, int, void* machine) {
 void fed_write_cb(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
 Z80EX_BYTE fed_port_read_cb(Z80EX_CONTEXT*, Z80EX_WORD, void*) { return 0xFF; }
 void fed_port_write_cb(Z80EX_CONTEXT*, Z80EX_WORD, Z80EX_BYTE, void*) {}
+// While a profile is attached, the emulator calls these instead: each does
+// what the logged callback does, and counts the access.
+Z80EX_BYTE profiled_read_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, int m1, void* machine) {
+    const Z80EX_BYTE value = logged_read_cb(cpu, address, m1, machine);
+    static_cast<Spectrum128*>(machine)->profile_memory(m1 ? BUS_FETCH : BUS_READ, address);
+    return value;
+}
+void profiled_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, Z80EX_BYTE value, void* machine) {
+    static_cast<Spectrum128*>(machine)->profile_memory(BUS_WRITE, address);
+    logged_write_cb(cpu, address, value, machine);
+}
 
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -436,11 +447,19 @@ void Spectrum128::set_contended(bool on) {
     i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));
 }
 
+// A run without a profile pays nothing for it: the counting callbacks are
+// in place only while one is attached.
+void Spectrum128::set_profile(Profile* profile) {
+    profile_ = profile;
+    z80ex_set_memread_callback(cpu_, profile ? profiled_read_cb : logged_read_cb, this);
+    z80ex_set_memwrite_callback(cpu_, profile ? profiled_write_cb : logged_write_cb, this);
+}
+
 bool Spectrum128::halted() const { return z80ex_doing_halt(cpu_) != 0; }
 
 bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_reg(cpu_, regIFF1); }
 
-unsigned Spectrum128::step() {
+unsigned Spectrum128::advance() {
     history_before_step();
     unsigned t = 0;
     // The ULA raises INT for the first T-states of every frame; the CPU takes
@@ -463,6 +482,21 @@ unsigned Spectrum128::step() {
         interrupt_taken_ = false;
         i_ = static_cast<std::uint8_t>(z80ex_get_reg(cpu_, regI));  // (whatever set it)
     }
+    return t;
+}
+
+// A step that began at PC: an interrupt accepted there, the HALT waiting
+// there, or the instruction there. The tape's trap, which runs no
+// instruction and takes no time, is no execution.
+unsigned Spectrum128::profiled_step() {
+    const std::uint16_t at = pc();
+    const unsigned slot = Profile::slot(at, port_7ffd_);
+    const bool waiting = read(at) == 0x76 && halted();  // a halted CPU stands on its HALT
+    const bool interrupt_due = !interrupt_taken_;
+    const unsigned t = advance();
+    if (interrupt_due && interrupt_taken_) profile_->interrupted(slot, t);
+    else if (waiting) profile_->waited(slot, t);
+    else if (t != 0) profile_->executed(slot, t);
     return t;
 }
 

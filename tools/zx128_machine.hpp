@@ -15,6 +15,7 @@
 
 #include "contention.hpp"
 #include "zx_keyboard.hpp"
+#include "zx_profile.hpp"
 #include "zx_sound.hpp"
 #include "zx_tape.hpp"
 
@@ -87,7 +88,8 @@ public:
     bool run(unsigned max_frames);
     // Executes one whole instruction (its prefixes included), or accepts the
     // frame interrupt when it is due; returns the T-states taken.
-    unsigned step();
+    // A replay of the history counts nothing: its steps were counted when they ran.
+    unsigned step() { return profile_ && !replaying_ ? profiled_step() : advance(); }
     // HALT with interrupts disabled: nothing will ever happen again.
     bool stuck() const;
     bool halted() const;
@@ -143,6 +145,11 @@ public:
     // and the tape loader's trap are left alone.
     void set_history(History* history) { history_ = history; }
     void set_replaying(bool on) { replaying_ = on; }
+    // The profile that counts this machine's instructions and data accesses
+    // from the next step on, or none (nullptr, as it starts): the machine
+    // does not own it.
+    Profile* profile() const { return profile_; }
+    void set_profile(Profile* profile);
 
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
@@ -151,6 +158,18 @@ public:
     // The accesses of the current step, for its contention.
     void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
         if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
+    }
+    // The data that an instruction (or an interrupt's acceptance) reads and
+    // writes, while a profile is attached (its callbacks call this). Opcodes
+    // come in M1 cycles and the operands are read in order after them, so a
+    // read of the byte after those fetched so far is an operand (an
+    // instruction that reads that byte as data is counted as not reading it).
+    void profile_memory(BusKind kind, std::uint16_t address) {
+        if (replaying_) return;
+        if (kind == BUS_FETCH) profile_operand_ = static_cast<std::uint16_t>(address + 1);
+        else if (kind == BUS_WRITE) profile_->data_written(Profile::slot(address, port_7ffd_));
+        else if (address == profile_operand_) ++profile_operand_;
+        else profile_->data_read(Profile::slot(address, port_7ffd_));
     }
     void log_port(std::uint16_t port) {
         if (contended_) bus_.add(BUS_PORT, contended_slot(port >> 14), (port & 1) == 0);
@@ -162,7 +181,12 @@ public:
 private:
     // Pages 5 (at 0x4000) and 1, 3, 5 and 7 (at 0xC000) are contended.
     bool contended_slot(unsigned slot) const { return slot == 1 || (slot == 3 && (port_7ffd_ & 1)); }
+    // A step without the profile's counting.
+    unsigned advance();
     unsigned emulator_step();
+    // The step with its T-states counted at the address where it began,
+    // and a data access counted at the address it touched.
+    unsigned profiled_step();
     // The T-state of the bus cycle under way, inside an instruction.
     std::uint64_t bus_tstates() const;
     // Does what LD_BYTES does with the tape's next block, and leaves the
@@ -193,6 +217,8 @@ private:
     Tape tape_;
     BeeperRecorder sound_;
     BeeperRecorder live_sound_;
+    Profile* profile_ = nullptr;
+    std::uint16_t profile_operand_ = 0;  // the address of the next operand byte
     _z80_cpu_context* cpu_ = nullptr;
     History* history_ = nullptr;
     bool replaying_ = false;

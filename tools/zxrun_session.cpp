@@ -117,6 +117,7 @@ const Command Session::COMMANDS[] = {
     {"mem", "ADDR LENGTH [PAGE]", WhileRunning::HELD, true, &Session::handle_mem},
     {"screen", "[FILE]", WhileRunning::HELD, true, &Session::handle_screen},
     {"contention", "[on|off]", WhileRunning::AT_ONCE, false, &Session::handle_contention},
+    {"profile", "[on|off|clear|FILE]", WhileRunning::HELD, false, &Session::handle_profile},
     {"key", "NAME down|up", WhileRunning::AT_ONCE, false, &Session::handle_key},
     {"keys", "", WhileRunning::AT_ONCE, false, &Session::handle_keys},
     {"tape", "[FILE|eject]", WhileRunning::AT_ONCE, false, &Session::handle_tape},
@@ -182,6 +183,23 @@ std::string Session::handle_contention(const CommandLine& line) {
         return "error contention [on|off]\n";
     if (line.args.size() == 1) machine_.set_contended(line.args[0] == "on");
     return machine_.contended() ? "ok contention on\n" : "ok contention off\n";
+}
+
+// profile on|off|clear|FILE | profile: counting of the run's instructions
+// and data turned on or off, the counts emptied, or written to a file; the
+// reply to on, off and to the word alone says whether it counts.
+std::string Session::handle_profile(const CommandLine& line) {
+    if (line.rest == "off") machine_.set_profile(nullptr);
+    else if (!line.rest.empty() && !profile_) profile_ = std::make_unique<spectrum::Profile>();
+    if (line.rest == "on") machine_.set_profile(profile_.get());
+    if (line.rest == "clear") {
+        profile_->clear();
+        return "ok\n";
+    }
+    if (line.rest.empty() || line.rest == "on" || line.rest == "off")
+        return machine_.profile() ? "ok profile on\n" : "ok profile off\n";
+    std::string error;
+    return profile_->write(line.rest, error) ? "ok\n" : "error " + error + "\n";
 }
 
 std::string Session::handle_help(const CommandLine&) {

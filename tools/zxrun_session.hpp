@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -117,6 +118,7 @@ private:
     std::string handle_mem(const CommandLine& line);
     std::string handle_screen(const CommandLine& line);
     std::string handle_contention(const CommandLine& line);
+    std::string handle_profile(const CommandLine& line);
     std::string handle_quit(const CommandLine& line);
     std::string handle_key(const CommandLine& line);
     std::string handle_keys(const CommandLine& line);
@@ -165,6 +167,9 @@ private:
     // The machine's past, recorded while on, for back and reverse.
     spectrum::History history_;
     bool history_on_ = false;  // a debugger turns it on; a plain run keeps its full speed
+    // The counts of profile on, kept across loads and resets until profile
+    // clear; made at the first profile command that needs them.
+    std::unique_ptr<spectrum::Profile> profile_;
 };
 
 }  // namespace zxrun

@@ -73,6 +73,7 @@ const std::vector<TimingCase> CASES = {
      {"LD A,#7F", "LD I,A", "INC BC", "DEC BC", "PUSH AF", "POP AF", "LD SP,HL", "LD SP,#BE00", "LD A,#BE", "LD I,A",
       "JP LOOP", "@\tORG #7FFF", "DEFB #00", "@\tORG #F300", "JP ISR"},
      652, 701},
+    {"NOP and DJNZ at 6000", "#6000", 0, {"LD B,3", "@INNER\tNOP", "DJNZ INNER"}, 786, 970},
     {"calls and returns at 6000", "#6000", 0,
      {"CALL SUB", "CALL NZ,SUB", "CALL Z,SUB", "PUSH AF", "POP AF", "JP LOOP", "@SUB\tRET"}, 565, 674},
     {"a stack at 7F00", "#8100", 0,
