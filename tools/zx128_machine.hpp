@@ -28,6 +28,24 @@ inline constexpr unsigned INT_TSTATES = 36;       // the ULA holds INT this long
 inline constexpr std::uint16_t LD_BYTES = 0x0556;  // the ROM's tape loader
 inline constexpr std::uint16_t SA_LD_RET = 0x053F; // where it returns through: border, BREAK, EI
 
+// One register by name, in the order of the CPU library's own list (R is
+// its low seven bits there; register_value() and set_register() take R
+// with all eight).
+enum RegisterId : std::uint8_t {
+    REG_AF, REG_BC, REG_DE, REG_HL, REG_AF_, REG_BC_, REG_DE_, REG_HL_, REG_IX, REG_IY, REG_PC, REG_SP,
+    REG_I, REG_R, REG_R7, REG_IM, REG_IFF1, REG_IFF2,
+};
+
+// Told of the program's data accesses while one is set (see
+// Spectrum128::set_access_watcher): memory reads and writes other than
+// opcode and operand fetches, and port reads and writes, each with its value.
+class AccessWatcher {
+public:
+    virtual ~AccessWatcher() = default;
+    virtual void memory_access(bool write, std::uint16_t address, std::uint8_t value) = 0;
+    virtual void port_access(bool write, std::uint16_t port, std::uint8_t value) = 0;
+};
+
 // The registers at an instruction boundary; r holds all eight bits.
 struct Registers {
     std::uint16_t af, bc, de, hl, af_, bc_, de_, hl_, ix, iy, sp, pc;
@@ -74,6 +92,16 @@ public:
     std::uint16_t pc() const;
     std::uint16_t sp() const;
     Registers registers() const;
+    std::uint16_t register_value(RegisterId id) const;
+    // Sets a register for a debugger; a new PC takes a halted CPU out of its HALT.
+    void set_register(RegisterId id, std::uint16_t value);
+    // Writes a byte of RAM as a debugger does: from 0xC000 to the given page
+    // (or the one mapped when page is -1); the ROM is left as it is.
+    void poke(std::uint16_t address, std::uint8_t value, int page);
+    // Whether the last step() accepted the frame interrupt.
+    bool accepted_interrupt() const { return accepted_interrupt_; }
+    // The watcher told of data accesses from the next step on; nullptr for none.
+    void set_access_watcher(AccessWatcher* watcher) { watcher_ = watcher; }
     // Frames begun since the snapshot was loaded, and T-states into the current one.
     std::uint64_t frames() const { return frames_; }
     unsigned frame_tstate() const { return frame_tstate_; }
@@ -97,12 +125,16 @@ public:
 
     // Called by the emulator.
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
-    // The accesses of the current step, for its contention.
+    // The accesses of the current step, for its contention and the watcher.
     void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
         if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
+        if (watcher_) watch_memory(kind, address, value);
     }
     void log_port(std::uint16_t port) {
         if (contended_) bus_.add(BUS_PORT, contended_slot(port >> 14), (port & 1) == 0);
+    }
+    void watch_port(bool write, std::uint16_t port, std::uint8_t value) {
+        if (watcher_) watcher_->port_access(write, port, value);
     }
     void memory_write(std::uint16_t address, std::uint8_t value);
     void port_write(std::uint16_t port, std::uint8_t value);
@@ -112,6 +144,9 @@ private:
     // Pages 5 (at 0x4000) and 1, 3, 5 and 7 (at 0xC000) are contended.
     bool contended_slot(unsigned slot) const { return slot == 1 || (slot == 3 && (port_7ffd_ & 1)); }
     unsigned emulator_step();
+    // Tells the watcher of a data access: an opcode fetch sets how many
+    // operand reads follow it, which are fetches too.
+    void watch_memory(BusKind kind, std::uint16_t address, std::uint8_t value);
     // The T-state of the bus cycle under way, inside an instruction.
     std::uint64_t bus_tstates() const;
     // Does what LD_BYTES does with the tape's next block, and leaves the
@@ -134,6 +169,10 @@ private:
     Keyboard keyboard_;
     Tape tape_;
     BeeperRecorder sound_;
+    bool accepted_interrupt_ = false;
+    AccessWatcher* watcher_ = nullptr;
+    std::uint8_t part_prefix_ = 0;     // the prefix before the part of the instruction under way
+    std::uint8_t operands_left_ = 0;   // operand bytes of that part still to be fetched
     _z80_cpu_context* cpu_ = nullptr;
 };
 
