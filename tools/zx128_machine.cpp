@@ -244,15 +244,6 @@ void Spectrum128::reset() {
     i_ = 0;  // the CPU reset clears I
 }
 
-std::uint8_t Spectrum128::read(std::uint16_t address) const {
-    switch (address >> 14) {
-        case 0: return rom_[address];  // both ROM slots hold the same image
-        case 1: return ram_[5][address & 0x3FFF];
-        case 2: return ram_[2][address & 0x3FFF];
-        default: return ram_[port_7ffd_ & 7][address & 0x3FFF];
-    }
-}
-
 void Spectrum128::memory_write(std::uint16_t address, std::uint8_t value) {
     switch (address >> 14) {
         case 0: break;  // ROM

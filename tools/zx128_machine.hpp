@@ -82,7 +82,14 @@ public:
     bool stuck() const;
     bool halted() const;
 
-    std::uint8_t read(std::uint16_t address) const;
+    std::uint8_t read(std::uint16_t address) const {
+        switch (address >> 14) {
+            case 0: return rom_[address];  // both ROM slots hold the same image
+            case 1: return ram_[5][address & 0x3FFF];
+            case 2: return ram_[2][address & 0x3FFF];
+            default: return ram_[port_7ffd_ & 7][address & 0x3FFF];
+        }
+    }
     // The page that holds an address: 5 and 2 for the fixed RAM, the one
     // selected through port 0x7FFD from 0xC000, -1 for the ROM.
     int page_at(std::uint16_t address) const;

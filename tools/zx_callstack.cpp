@@ -12,43 +12,30 @@ std::uint16_t word_at(const spectrum::Spectrum128& m, std::uint16_t address) {
 
 }  // namespace
 
-void CallStack::before(const spectrum::Spectrum128& m) {
-    pending_ = PENDING_NONE;
-    if (m.halted()) return;
-    const std::uint16_t pc = m.pc();
-    const std::uint8_t op = m.read(pc);
-    sp_ = m.sp();
-    if (op == 0xCD || (op & 0xC7) == 0xC4) {  // CALL nn, CALL cc,nn
-        pending_ = PENDING_CALL;
-        next_pc_ = static_cast<std::uint16_t>(pc + 3);
-    } else if ((op & 0xC7) == 0xC7) {  // RST p
-        pending_ = PENDING_RST;
-        next_pc_ = static_cast<std::uint16_t>(pc + 1);
-    } else if (op == 0xC9 || (op & 0xC7) == 0xC0 ||
-               (op == 0xED && (m.read(static_cast<std::uint16_t>(pc + 1)) & 0xC7) == 0x45)) {
-        pending_ = PENDING_RETURN;  // RET, RET cc, RETI, RETN
+void CallStack::prepare(const spectrum::Spectrum128& m, std::uint16_t pc) {
+    if (pending_ == PENDING_ED) {  // RETI, RETN and their duplicates: ED 45, 4D, 55, ...
+        pending_ = (m.read(static_cast<std::uint16_t>(pc + 1)) & 0xC7) == 0x45 ? PENDING_RETURN : PENDING_NONE;
+        return;
     }
+    sp_ = m.sp();
+    next_pc_ = static_cast<std::uint16_t>(pc + (pending_ == PENDING_CALL ? 3 : 1));
 }
 
-void CallStack::after(const spectrum::Spectrum128& m) {
+void CallStack::finish(const spectrum::Spectrum128& m) {
+    const Pending pending = pending_;
+    pending_ = PENDING_NONE;
     if (m.accepted_interrupt()) {
         push(m, FRAME_INTERRUPT);
         return;
     }
     const std::uint16_t sp = m.sp();
-    switch (pending_) {
-    case PENDING_CALL:
-    case PENDING_RST:
+    if (pending == PENDING_RETURN) {
+        while (!frames_.empty() && frames_.back().sp != sp && at_or_above(sp, frames_.back().sp)) frames_.pop_back();
+    } else if (pending == PENDING_CALL || pending == PENDING_RST) {
         // A call whose condition failed pushes nothing.
         if (sp == static_cast<std::uint16_t>(sp_ - 2) && word_at(m, sp) == next_pc_)
-            push(m, pending_ == PENDING_CALL ? FRAME_CALL : FRAME_RST);
-        break;
-    case PENDING_RETURN:
-        while (!frames_.empty() && frames_.back().sp != sp && at_or_above(sp, frames_.back().sp)) frames_.pop_back();
-        break;
-    case PENDING_NONE: break;
+            push(m, pending == PENDING_CALL ? FRAME_CALL : FRAME_RST);
     }
-    pending_ = PENDING_NONE;
 }
 
 void CallStack::push(const spectrum::Spectrum128& m, FrameKind kind) {

@@ -7,6 +7,7 @@
 // stack pointer, is a guess: the program changed its stack by other means.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -27,16 +28,36 @@ class CallStack {
 public:
     void clear() { frames_.clear(); }
     // Around each step of the machine: before() looks at the instruction
-    // about to run, after() sees what it did.
-    void before(const spectrum::Spectrum128& machine);
-    void after(const spectrum::Spectrum128& machine);
+    // about to run at pc, after() sees what it did. Most instructions are
+    // none of those followed: a look at the opcode is all they cost.
+    void before(const spectrum::Spectrum128& machine, std::uint16_t pc) {
+        pending_ = OPCODE_KINDS[machine.read(pc)];
+        if (pending_ != PENDING_NONE) prepare(machine, pc);
+    }
+    void after(const spectrum::Spectrum128& machine) {
+        if (pending_ != PENDING_NONE || machine.accepted_interrupt()) finish(machine);
+    }
     // Innermost first.
     std::vector<StackFrame> frames() const { return {frames_.rbegin(), frames_.rend()}; }
     // Whether a frame's place no longer holds its address or is off the stack.
     static bool guess(const spectrum::Spectrum128& machine, const StackFrame& frame);
 
 private:
-    enum Pending : std::uint8_t { PENDING_NONE, PENDING_CALL, PENDING_RST, PENDING_RETURN };
+    enum Pending : std::uint8_t { PENDING_NONE, PENDING_CALL, PENDING_RST, PENDING_RETURN, PENDING_ED };
+    // What each opcode may be: CALL nn and CALL cc,nn; RST p; RET and RET cc;
+    // ED, whose RETI and RETN the next byte tells.
+    static constexpr std::array<Pending, 256> OPCODE_KINDS = [] {
+        std::array<Pending, 256> kinds{};
+        for (unsigned op = 0; op < 256; ++op) {
+            if (op == 0xCD || (op & 0xC7) == 0xC4) kinds[op] = PENDING_CALL;
+            else if ((op & 0xC7) == 0xC7) kinds[op] = PENDING_RST;
+            else if (op == 0xC9 || (op & 0xC7) == 0xC0) kinds[op] = PENDING_RETURN;
+            else if (op == 0xED) kinds[op] = PENDING_ED;
+        }
+        return kinds;
+    }();
+    void prepare(const spectrum::Spectrum128& machine, std::uint16_t pc);
+    void finish(const spectrum::Spectrum128& machine);
     void push(const spectrum::Spectrum128& machine, FrameKind kind);
 
     static constexpr std::size_t MAX_FRAMES = 1024;  // the oldest go first

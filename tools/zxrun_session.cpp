@@ -445,14 +445,14 @@ std::string Session::handle_out(const CommandLine&) {
 std::string Session::step_instruction() {
     if (machine_.stuck()) return "ok\n" + stopped("halt");
     // A HALT is left only by an interrupt; one step takes the machine there.
-    do advance();
+    do advance(machine_.pc());
     while (machine_.halted() && !machine_.stuck());
     watchpoints_.forget_hit();  // a step stops anyway
     return "ok\n" + stopped("step");
 }
 
-void Session::advance() {
-    call_stack_.before(machine_);
+void Session::advance(std::uint16_t pc) {
+    call_stack_.before(machine_, pc);
     machine_.step();
     call_stack_.after(machine_);
 }
@@ -563,7 +563,7 @@ std::string Session::run_slice() {
         }
         leave_pc_ = false;
         const bool returning = mode_ == MODE_OUT && !machine_.halted() && is_return(machine_, pc);
-        advance();
+        advance(pc);
         if (watchpoints_.hit()) return notices + watch_stop(pc);
         if (returning && machine_.sp() != start_sp_ && at_or_above(machine_.sp(), start_sp_))
             return notices + stopped("step");

@@ -145,8 +145,8 @@ private:
     // An arrival at a breakpoint's address: whether to stop; the lines of
     // its logpoints are added to notices.
     bool arrive(std::uint16_t pc, std::string& notices);
-    // One step of the machine, with the call stack kept.
-    void advance();
+    // One step of the machine from pc, with the call stack kept.
+    void advance(std::uint16_t pc);
     // The stop at a watchpoint, after the instruction at pc.
     std::string watch_stop(std::uint16_t pc);
     void forget_breakpoints(std::uint16_t address, std::uint16_t pages);
