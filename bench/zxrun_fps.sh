@@ -2,9 +2,11 @@
 # zxrun's frames per second when nobody watches: a loop that reads memory,
 # run for FRAMES frames (5000 unless set) from uncontended memory (0x8000)
 # and from contended memory (0x6000), by each zxrun given (the build's, and
-# BASELINE when set), with the contention on and off, and on with the
-# profile counting ("profiled"), in turn for a few rounds; prints each
-# program's median of frames per CPU second (user plus system time).
+# BASELINE when set), with the contention on and off, on with the profile
+# counting ("profiled"), and on with a breakpoint on the loop whose
+# condition is never true ("cond", evaluated at every round of the loop), in
+# turn for a few rounds; prints each program's median of frames per CPU
+# second (user plus system time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 zxrun=${ZXRUN:-build/release/tools/zxrun}
@@ -28,10 +30,13 @@ cpu_seconds() {  # program, options...: the CPU time of one run of $input (to th
 declare -A runs
 for ((round = 0; round < rounds; round++)); do
   for where in 8000 6000; do
-    for variant in "after:on" "after:off" "after:profiled" ${BASELINE:+"before:none"}; do
+    for variant in "after:on" "after:off" "after:profiled" "after:cond" ${BASELINE:+"before:none"}; do
       input=$script
       case $variant in
         after:profiled) input=$profiled; t=$(cpu_seconds "$zxrun" --rom '' "$work/loop$where.z80") ;;
+        after:cond)
+          input=$(printf 'break %s if SP=1 || (HL)=#100\n%s' "$where" "$script")
+          t=$(cpu_seconds "$zxrun" --rom '' "$work/loop$where.z80") ;;
         after:on) t=$(cpu_seconds "$zxrun" --rom '' "$work/loop$where.z80") ;;
         after:off) t=$(cpu_seconds "$zxrun" --rom '' --uncontended "$work/loop$where.z80") ;;
         before:none) t=$(cpu_seconds "$BASELINE" --rom '' "$work/loop$where.z80") ;;

@@ -38,15 +38,18 @@ Z80EX_BYTE logged_read_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, int m1, void* 
     return value;
 }
 void logged_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, Z80EX_BYTE value, void* machine) {
-    static_cast<Spectrum128*>(machine)->log_memory(BUS_WRITE, address);
+    static_cast<Spectrum128*>(machine)->log_memory(BUS_WRITE, address, value);
     write_cb(cpu, address, value, machine);
 }
 Z80EX_BYTE logged_port_read_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD port, void* machine) {
     static_cast<Spectrum128*>(machine)->log_port(port);
-    return port_read_cb(cpu, port, machine);
+    const Z80EX_BYTE value = port_read_cb(cpu, port, machine);
+    static_cast<Spectrum128*>(machine)->watch_port(false, port, value);
+    return value;
 }
 void logged_port_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD port, Z80EX_BYTE value, void* machine) {
     static_cast<Spectrum128*>(machine)->log_port(port);
+    static_cast<Spectrum128*>(machine)->watch_port(true, port, value);
     port_write_cb(cpu, port, value, machine);
 }
 
@@ -69,6 +72,41 @@ void profiled_write_cb(Z80EX_CONTEXT* cpu, Z80EX_WORD address, Z80EX_BYTE value,
     static_cast<Spectrum128*>(machine)->profile_memory(BUS_WRITE, address);
     logged_write_cb(cpu, address, value, machine);
 }
+// The operand bytes that follow an opcode fetched after a prefix (0 for
+// none, CB, ED, DD or FD): immediates, addresses, displacements, and for
+// DD CB and FD CB the displacement and the opcode, which the Z80 reads as
+// operands. The watcher does not count them as data.
+constexpr std::uint8_t operand_count(std::uint8_t prefix, std::uint8_t op) {
+    const unsigned x = op >> 6, z = op & 7, q = op >> 3 & 1, p = op >> 4 & 3, y = op >> 3 & 7;
+    if (prefix == 0xCB) return 0;
+    if (prefix == 0xED) return x == 1 && z == 3 ? 2 : 0;  // LD (nn),rr and LD rr,(nn)
+    const bool indexed = prefix == 0xDD || prefix == 0xFD;
+    if (indexed && op == 0xCB) return 2;
+    unsigned n = 0;
+    if (x == 0) {
+        if (z == 0 && y >= 2) n = 1;                   // DJNZ, JR
+        else if (z == 1 && q == 0) n = 2;              // LD rr,nn
+        else if (z == 2 && p >= 2) n = 2;              // LD (nn),HL/A and back
+        else if (z == 6) n = 1;                        // LD r,n
+        if (indexed && ((z >= 4 && z <= 6 && y == 6))) ++n;  // INC, DEC, LD (IX+d)
+    } else if (x == 1) {
+        if (indexed && (y == 6) != (z == 6)) ++n;      // LD r,(IX+d), LD (IX+d),r; not HALT
+    } else if (x == 2) {
+        if (indexed && z == 6) ++n;                    // ALU A,(IX+d)
+    } else {
+        if (z == 2 || z == 4 || op == 0xC3 || op == 0xCD) n = 2;  // JP cc, CALL cc, JP, CALL
+        else if (z == 6 || op == 0xD3 || op == 0xDB) n = 1;      // ALU A,n, OUT (n),A, IN A,(n)
+    }
+    return static_cast<std::uint8_t>(n);
+}
+static_assert(operand_count(0, 0x3E) == 1 && operand_count(0, 0x21) == 2 && operand_count(0, 0x32) == 2);
+static_assert(operand_count(0xDD, 0x36) == 2 && operand_count(0xDD, 0x7E) == 1 && operand_count(0xDD, 0x76) == 0);
+static_assert(operand_count(0xFD, 0x21) == 2 && operand_count(0xED, 0x4B) == 2 && operand_count(0xED, 0xB0) == 0);
+static_assert(operand_count(0, 0xC9) == 0 && operand_count(0, 0x18) == 1 && operand_count(0, 0x10) == 1);
+
+static_assert(REG_AF == static_cast<int>(regAF) && REG_PC == static_cast<int>(regPC) &&
+              REG_I == static_cast<int>(regI) && REG_R7 == static_cast<int>(regR7) &&
+              REG_IFF2 == static_cast<int>(regIFF2));
 
 bool read_file(const std::string& path, std::vector<unsigned char>& bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -230,15 +268,6 @@ void Spectrum128::reset() {
     i_ = 0;  // the CPU reset clears I
 }
 
-std::uint8_t Spectrum128::read(std::uint16_t address) const {
-    switch (address >> 14) {
-        case 0: return rom_[address];  // both ROM slots hold the same image
-        case 1: return ram_[5][address & 0x3FFF];
-        case 2: return ram_[2][address & 0x3FFF];
-        default: return ram_[port_7ffd_ & 7][address & 0x3FFF];
-    }
-}
-
 void Spectrum128::memory_write(std::uint16_t address, std::uint8_t value) {
     if (address < 0x4000) return;  // ROM
     const unsigned page = static_cast<unsigned>(page_at(address));
@@ -349,6 +378,46 @@ bool Spectrum128::load_block() {
 int Spectrum128::page_at(std::uint16_t address) const {
     static constexpr int FIXED[] = {-1, 5, 2};
     return address >= 0xC000 ? port_7ffd_ & 7 : FIXED[address >> 14];
+}
+
+std::uint16_t Spectrum128::register_value(RegisterId id) const {
+    if (id == REG_R)
+        return static_cast<std::uint16_t>((z80ex_get_reg(cpu_, regR) & 0x7F) | (z80ex_get_reg(cpu_, regR7) & 0x80));
+    return z80ex_get_reg(cpu_, static_cast<Z80_REG_T>(id));
+}
+
+void Spectrum128::set_register(RegisterId id, std::uint16_t value) {
+    if (id == REG_PC && z80ex_doing_halt(cpu_)) {
+        // The library keeps its HALT until an interrupt: a fresh CPU with the
+        // same registers leaves it (MEMPTR and an EI just before are lost).
+        Z80EX_WORD saved[REG_IFF2 + 1];
+        for (int r = 0; r <= REG_IFF2; ++r) saved[r] = z80ex_get_reg(cpu_, static_cast<Z80_REG_T>(r));
+        z80ex_reset(cpu_);
+        for (int r = 0; r <= REG_IFF2; ++r) z80ex_set_reg(cpu_, static_cast<Z80_REG_T>(r), saved[r]);
+    }
+    if (id == REG_R) {
+        z80ex_set_reg(cpu_, regR, value & 0xFF);
+        z80ex_set_reg(cpu_, regR7, value & 0x80);
+        return;
+    }
+    z80ex_set_reg(cpu_, static_cast<Z80_REG_T>(id), value);
+    if (id == REG_I) i_ = static_cast<std::uint8_t>(value);
+}
+
+void Spectrum128::poke(std::uint16_t address, std::uint8_t value, int page) {
+    if (address < 0x4000) return;
+    if (address >= 0xC000 && page >= 0) ram_[page & 7][address & 0x3FFF] = value;
+    else memory_write(address, value);
+}
+
+void Spectrum128::watch_memory(BusKind kind, std::uint16_t address, std::uint8_t value) {
+    if (kind == BUS_FETCH) {
+        operands_left_ = operand_count(part_prefix_, value);
+    } else if (kind == BUS_READ && operands_left_ != 0) {
+        --operands_left_;
+    } else {
+        watcher_->memory_access(kind == BUS_WRITE, address, value);
+    }
 }
 
 std::uint16_t Spectrum128::pc() const { return z80ex_get_reg(cpu_, regPC); }
@@ -462,12 +531,14 @@ bool Spectrum128::stuck() const { return z80ex_doing_halt(cpu_) && !z80ex_get_re
 unsigned Spectrum128::advance() {
     history_before_step();
     unsigned t = 0;
+    accepted_interrupt_ = false;
+    part_prefix_ = operands_left_ = 0;
     // The ULA raises INT for the first T-states of every frame; the CPU takes
     // it at the first instruction boundary in that window where it may.
     if (!interrupt_taken_ && frame_tstate_ < INT_TSTATES && z80ex_get_reg(cpu_, regIFF1)) {
         bus_.clear();
         t = static_cast<unsigned>(z80ex_int(cpu_));
-        interrupt_taken_ = t != 0;
+        interrupt_taken_ = accepted_interrupt_ = t != 0;
         if (t != 0) pv_reset_ = false;
         if (t != 0 && contended_) t += interrupt_contention(bus_, frame_tstate_);
     }
@@ -508,6 +579,7 @@ unsigned Spectrum128::emulator_step() {
     do {
         bus_.clear();
         op_tstates_ = t;  // the prefixes before this part, for the beeper's and the tape's times
+        part_prefix_ = prefix;
         unsigned taken = static_cast<unsigned>(z80ex_step(cpu_));
         if (contended_) {
             // Most steps touch no contended address and have I below 0x40: they need no more.

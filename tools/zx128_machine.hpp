@@ -32,6 +32,24 @@ inline constexpr unsigned INT_TSTATES = 36;       // the ULA holds INT this long
 inline constexpr std::uint16_t LD_BYTES = 0x0556;  // the ROM's tape loader
 inline constexpr std::uint16_t SA_LD_RET = 0x053F; // where it returns through: border, BREAK, EI
 
+// One register by name, in the order of the CPU library's own list (R is
+// its low seven bits there; register_value() and set_register() take R
+// with all eight).
+enum RegisterId : std::uint8_t {
+    REG_AF, REG_BC, REG_DE, REG_HL, REG_AF_, REG_BC_, REG_DE_, REG_HL_, REG_IX, REG_IY, REG_PC, REG_SP,
+    REG_I, REG_R, REG_R7, REG_IM, REG_IFF1, REG_IFF2,
+};
+
+// Told of the program's data accesses while one is set (see
+// Spectrum128::set_access_watcher): memory reads and writes other than
+// opcode and operand fetches, and port reads and writes, each with its value.
+class AccessWatcher {
+public:
+    virtual ~AccessWatcher() = default;
+    virtual void memory_access(bool write, std::uint16_t address, std::uint8_t value) = 0;
+    virtual void port_access(bool write, std::uint16_t port, std::uint8_t value) = 0;
+};
+
 // The registers at an instruction boundary; r holds all eight bits.
 struct Registers {
     std::uint16_t af, bc, de, hl, af_, bc_, de_, hl_, ix, iy, sp, pc;
@@ -94,7 +112,14 @@ public:
     bool stuck() const;
     bool halted() const;
 
-    std::uint8_t read(std::uint16_t address) const;
+    std::uint8_t read(std::uint16_t address) const {
+        switch (address >> 14) {
+            case 0: return rom_[address];  // both ROM slots hold the same image
+            case 1: return ram_[5][address & 0x3FFF];
+            case 2: return ram_[2][address & 0x3FFF];
+            default: return ram_[port_7ffd_ & 7][address & 0x3FFF];
+        }
+    }
     // The page that holds an address: 5 and 2 for the fixed RAM, the one
     // selected through port 0x7FFD from 0xC000, -1 for the ROM.
     int page_at(std::uint16_t address) const;
@@ -104,6 +129,16 @@ public:
     std::uint16_t pc() const;
     std::uint16_t sp() const;
     Registers registers() const;
+    std::uint16_t register_value(RegisterId id) const;
+    // Sets a register for a debugger; a new PC takes a halted CPU out of its HALT.
+    void set_register(RegisterId id, std::uint16_t value);
+    // Writes a byte of RAM as a debugger does: from 0xC000 to the given page
+    // (or the one mapped when page is -1); the ROM is left as it is.
+    void poke(std::uint16_t address, std::uint8_t value, int page);
+    // Whether the last step() accepted the frame interrupt.
+    bool accepted_interrupt() const { return accepted_interrupt_; }
+    // The watcher told of data accesses from the next step on; nullptr for none.
+    void set_access_watcher(AccessWatcher* watcher) { watcher_ = watcher; }
     // Frames begun since the snapshot was loaded, and T-states into the current one.
     std::uint64_t frames() const { return frames_; }
     unsigned frame_tstate() const { return frame_tstate_; }
@@ -155,9 +190,10 @@ public:
     std::uint8_t memory_read(std::uint16_t address) const { return read(address); }
     void note_fetch(std::uint8_t opcode) { last_opcode_ = opcode; }
     std::uint8_t fed_byte() { return feed_ != feed_end_ ? *feed_++ : 0; }
-    // The accesses of the current step, for its contention.
+    // The accesses of the current step, for its contention and the watcher.
     void log_memory(BusKind kind, std::uint16_t address, std::uint8_t value = 0) {
         if (contended_) bus_.add(kind, contended_slot(address >> 14), false, value);
+        if (watcher_ && !replaying_) watch_memory(kind, address, value);
     }
     // The data that an instruction (or an interrupt's acceptance) reads and
     // writes, while a profile is attached (its callbacks call this). Opcodes
@@ -174,6 +210,9 @@ public:
     void log_port(std::uint16_t port) {
         if (contended_) bus_.add(BUS_PORT, contended_slot(port >> 14), (port & 1) == 0);
     }
+    void watch_port(bool write, std::uint16_t port, std::uint8_t value) {
+        if (watcher_ && !replaying_) watcher_->port_access(write, port, value);
+    }
     void memory_write(std::uint16_t address, std::uint8_t value);
     void port_write(std::uint16_t port, std::uint8_t value);
     std::uint8_t port_read(std::uint16_t port);
@@ -187,6 +226,9 @@ private:
     // The step with its T-states counted at the address where it began,
     // and a data access counted at the address it touched.
     unsigned profiled_step();
+    // Tells the watcher of a data access: an opcode fetch sets how many
+    // operand reads follow it, which are fetches too.
+    void watch_memory(BusKind kind, std::uint16_t address, std::uint8_t value);
     // The T-state of the bus cycle under way, inside an instruction.
     std::uint64_t bus_tstates() const;
     // Does what LD_BYTES does with the tape's next block, and leaves the
@@ -219,6 +261,10 @@ private:
     BeeperRecorder live_sound_;
     Profile* profile_ = nullptr;
     std::uint16_t profile_operand_ = 0;  // the address of the next operand byte
+    bool accepted_interrupt_ = false;
+    AccessWatcher* watcher_ = nullptr;
+    std::uint8_t part_prefix_ = 0;     // the prefix before the part of the instruction under way
+    std::uint8_t operands_left_ = 0;   // operand bytes of that part still to be fetched
     _z80_cpu_context* cpu_ = nullptr;
     History* history_ = nullptr;
     bool replaying_ = false;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "screen_image.hpp"
+#include "z80_disassembler.hpp"
 
 namespace zxrun {
 namespace {
@@ -81,6 +82,80 @@ bool parse_count(const std::string& text, std::uint64_t& value) {
     return value != 0;
 }
 
+// The text of rest after its first words.
+std::string rest_after(const std::string& rest, std::size_t words) {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n < words; ++n) {
+        at = rest.find_first_not_of(" \t", at);
+        at = rest.find_first_of(" \t", at);
+        if (at == std::string::npos) return "";
+    }
+    return rest.substr(at);
+}
+
+// Hexadecimal pairs, at least one.
+bool parse_bytes(const std::string& text, std::vector<std::uint8_t>& bytes) {
+    if (text.empty() || text.size() % 2 != 0) return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned value = 0;
+        if (!parse_hex(text.substr(i, 2), 0xFF, value)) return false;
+        bytes.push_back(static_cast<std::uint8_t>(value));
+    }
+    return true;
+}
+
+std::string hex_number(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%X", value);
+    return text;
+}
+
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFF);
+    return text;
+}
+
+// The registers and flags that set takes: the register, which part of it
+// (16 bits, the high or the low byte, a flag's bit, or all of I, R, IM,
+// IFF1, IFF2), and the largest value.
+enum RegisterPart : std::uint8_t { PART_WORD, PART_HIGH, PART_LOW, PART_FLAG, PART_WHOLE };
+struct SettableRegister {
+    std::string_view name;
+    spectrum::RegisterId reg;
+    RegisterPart part;
+    std::uint8_t bit;  // a flag's
+    unsigned max;
+};
+constexpr SettableRegister SETTABLE[] = {
+    {"AF", spectrum::REG_AF, PART_WORD, 0, 0xFFFF},   {"BC", spectrum::REG_BC, PART_WORD, 0, 0xFFFF},
+    {"DE", spectrum::REG_DE, PART_WORD, 0, 0xFFFF},   {"HL", spectrum::REG_HL, PART_WORD, 0, 0xFFFF},
+    {"AF'", spectrum::REG_AF_, PART_WORD, 0, 0xFFFF}, {"BC'", spectrum::REG_BC_, PART_WORD, 0, 0xFFFF},
+    {"DE'", spectrum::REG_DE_, PART_WORD, 0, 0xFFFF}, {"HL'", spectrum::REG_HL_, PART_WORD, 0, 0xFFFF},
+    {"IX", spectrum::REG_IX, PART_WORD, 0, 0xFFFF},   {"IY", spectrum::REG_IY, PART_WORD, 0, 0xFFFF},
+    {"SP", spectrum::REG_SP, PART_WORD, 0, 0xFFFF},   {"PC", spectrum::REG_PC, PART_WORD, 0, 0xFFFF},
+    {"A", spectrum::REG_AF, PART_HIGH, 0, 0xFF},      {"F", spectrum::REG_AF, PART_LOW, 0, 0xFF},
+    {"B", spectrum::REG_BC, PART_HIGH, 0, 0xFF},      {"C", spectrum::REG_BC, PART_LOW, 0, 0xFF},
+    {"D", spectrum::REG_DE, PART_HIGH, 0, 0xFF},      {"E", spectrum::REG_DE, PART_LOW, 0, 0xFF},
+    {"H", spectrum::REG_HL, PART_HIGH, 0, 0xFF},      {"L", spectrum::REG_HL, PART_LOW, 0, 0xFF},
+    {"I", spectrum::REG_I, PART_WHOLE, 0, 0xFF},      {"R", spectrum::REG_R, PART_WHOLE, 0, 0xFF},
+    {"IM", spectrum::REG_IM, PART_WHOLE, 0, 2},       {"IFF1", spectrum::REG_IFF1, PART_WHOLE, 0, 1},
+    {"IFF2", spectrum::REG_IFF2, PART_WHOLE, 0, 1},
+    {"FS", spectrum::REG_AF, PART_FLAG, 7, 1},        {"FZ", spectrum::REG_AF, PART_FLAG, 6, 1},
+    {"FH", spectrum::REG_AF, PART_FLAG, 4, 1},        {"FPV", spectrum::REG_AF, PART_FLAG, 2, 1},
+    {"FN", spectrum::REG_AF, PART_FLAG, 1, 1},        {"FC", spectrum::REG_AF, PART_FLAG, 0, 1},
+};
+static_assert(std::size(SETTABLE) == 31);
+
+// Reads r|w|rw.
+bool parse_access(const std::string& text, std::uint8_t& access) {
+    access = text == "r" ? WATCH_READ : text == "w" ? WATCH_WRITE : text == "rw" ? WATCH_READ | WATCH_WRITE : 0;
+    return access != 0;
+}
+const char* access_name(std::uint8_t access) {
+    return access == WATCH_READ ? "r" : access == WATCH_WRITE ? "w" : "rw";
+}
+
 std::string breakpoint_error(const std::string& word) {
     return "error " + word + " ADDR [PAGE]: a hexadecimal address and a page from 0 to 7\n";
 }
@@ -111,10 +186,19 @@ const Command Session::COMMANDS[] = {
     {"step", "", WhileRunning::HELD, true, &Session::handle_step},
     {"over", "", WhileRunning::HELD, true, &Session::handle_over},
     {"out", "", WhileRunning::HELD, true, &Session::handle_out},
-    {"break", "ADDR [PAGE]", WhileRunning::AT_ONCE, false, &Session::handle_break},
+    {"break", "ADDR [PAGE] [if EXPR] [hits N|>=N|%N] [log TEXT]", WhileRunning::AT_ONCE, false,
+     &Session::handle_break},
     {"clear", "[ADDR [PAGE]]", WhileRunning::AT_ONCE, false, &Session::handle_clear},
     {"regs", "", WhileRunning::HELD, true, &Session::handle_regs},
     {"mem", "ADDR LENGTH [PAGE]", WhileRunning::HELD, true, &Session::handle_mem},
+    {"wp", "[mem ADDR [LENGTH] r|w|rw [PAGE] | port PORT MASK r|w|rw | clear [ID]]", WhileRunning::AT_ONCE, false,
+     &Session::handle_wp},
+    {"set", "REG VALUE", WhileRunning::HELD, true, &Session::handle_set},
+    {"poke", "ADDR BYTES [PAGE]", WhileRunning::HELD, true, &Session::handle_poke},
+    {"disasm", "ADDR COUNT [PAGE]", WhileRunning::HELD, true, &Session::handle_disasm},
+    {"starts", "ADDR COUNT [PAGE] [known ADDR...]", WhileRunning::HELD, true, &Session::handle_starts},
+    {"stack", "", WhileRunning::HELD, true, &Session::handle_stack},
+    {"tstates", "", WhileRunning::HELD, true, &Session::handle_tstates},
     {"screen", "[FILE]", WhileRunning::HELD, true, &Session::handle_screen},
     {"contention", "[on|off]", WhileRunning::AT_ONCE, false, &Session::handle_contention},
     {"profile", "[on|off|clear|FILE]", WhileRunning::HELD, false, &Session::handle_profile},
@@ -233,6 +317,7 @@ std::string Session::handle_reset(const CommandLine&) {
     machine_.reset();
     history_.clear();
     loaded_ = true;
+    started();
     machine_.tape().play(machine_.tstates());
     return "ok pc=0000\n";
 }
@@ -314,22 +399,50 @@ bool Session::parse_breakpoint(const CommandLine& line, std::uint16_t& address, 
     return true;
 }
 
+// break ADDR [PAGE] [if EXPR] [hits N|>=N|%N] [log TEXT]: sets the
+// breakpoint at that address and page afresh, with what it carries.
 std::string Session::handle_break(const CommandLine& line) {
+    std::size_t words = line.args.size() >= 2 && line.args[1].size() == 1 ? 2 : 1;  // a page is one digit
+    std::string rule_text;
+    if (line.args.size() > words) {
+        const std::string& next = line.args[words];
+        if (next != "if" && next != "hits" && next != "log") return breakpoint_error(line.word);
+        rule_text = rest_after(line.rest, words);
+    }
+    CommandLine place = line;
+    place.args.resize(std::min(line.args.size(), words));
     std::uint16_t address = 0, pages = 0;
-    if (!parse_breakpoint(line, address, pages)) return breakpoint_error(line.word);
-    breakpoints_[address] |= pages;
+    if (!parse_breakpoint(place, address, pages)) return breakpoint_error(line.word);
+    BreakRule rule;
+    std::string error;
+    if (!rule.parse(rule_text, error)) return "error " + error + "\n";
+    forget_breakpoints(address, pages);
+    if (rule.plain()) {
+        breakpoints_[address] |= pages;
+    } else {
+        rules_.push_back({address, pages, std::move(rule)});
+        breakpoints_[address] |= BREAK_RULES;
+    }
     return "ok\n";
 }
 
 std::string Session::handle_clear(const CommandLine& line) {
     if (line.args.empty()) {
         std::fill(breakpoints_.begin(), breakpoints_.end(), 0);
+        rules_.clear();
         return "ok\n";
     }
     std::uint16_t address = 0, pages = 0;
     if (!parse_breakpoint(line, address, pages)) return breakpoint_error(line.word);
-    breakpoints_[address] &= static_cast<std::uint16_t>(~pages);
+    forget_breakpoints(address, pages);
     return "ok\n";
+}
+
+void Session::forget_breakpoints(std::uint16_t address, std::uint16_t pages) {
+    breakpoints_[address] &= static_cast<std::uint16_t>(~pages);
+    std::erase_if(rules_, [&](const RuledBreakpoint& b) { return b.address == address && b.pages == pages; });
+    if (std::none_of(rules_.begin(), rules_.end(), [&](const RuledBreakpoint& b) { return b.address == address; }))
+        breakpoints_[address] &= static_cast<std::uint16_t>(~BREAK_RULES);
 }
 
 std::string Session::handle_pause(const CommandLine&) {
@@ -383,9 +496,16 @@ std::string Session::handle_out(const CommandLine&) {
 std::string Session::step_instruction() {
     if (machine_.stuck()) return "ok\n" + stopped("halt");
     // A HALT is left only by an interrupt; one step takes the machine there.
-    do machine_.step();
+    do advance(machine_.pc());
     while (machine_.halted() && !machine_.stuck());
+    watchpoints_.forget_hit();  // a step stops anyway
     return "ok\n" + stopped("step");
+}
+
+void Session::advance(std::uint16_t pc) {
+    call_stack_.before(machine_, pc);
+    machine_.step();
+    call_stack_.after(machine_);
 }
 
 bool Session::restart(std::string& reply) {
@@ -407,6 +527,7 @@ std::string Session::load(const std::string& path) {
     loaded_ = machine_.load_snapshot(path, error);
     history_.clear();
     if (!loaded_) return "error " + error + "\n";
+    started();
     machine_.tape().play(machine_.tstates());
     char text[32];
     std::snprintf(text, sizeof text, "ok pc=%04X\n", machine_.pc());
@@ -419,13 +540,32 @@ std::string Session::start(RunMode mode, std::uint64_t frames) {
     return "ok\n";
 }
 
-std::string Session::stopped(const char* reason) {
+void Session::started() {
+    load_tstates_ = stop_tstates_ = machine_.tstates();
+    last_run_ = 0;
+    call_stack_.clear();
+    watchpoints_.forget_hit();
+}
+
+std::string Session::stopped(const char* reason, const std::string& fields) {
     mode_ = MODE_IDLE;
     leave_pc_ = true;
+    last_run_ = machine_.tstates() - stop_tstates_;
+    stop_tstates_ = machine_.tstates();
     char text[96];
-    std::snprintf(text, sizeof text, " %s pc=%04X page=%u frames=%llu\n", reason, machine_.pc(),
+    std::snprintf(text, sizeof text, " %s pc=%04X page=%u frames=%llu", reason, machine_.pc(),
                   machine_.memory_port() & 7, static_cast<unsigned long long>(machine_.frames()));
-    return std::string(NOTICE_STOPPED) + text + (watching_ ? frame_line() : "");
+    return std::string(NOTICE_STOPPED) + text + fields + "\n" + (watching_ ? frame_line() : "");
+}
+
+std::string Session::watch_stop(std::uint16_t pc) {
+    const WatchHit& hit = watchpoints_.last_hit();
+    watchpoints_.forget_hit();
+    char text[64];
+    std::snprintf(text, sizeof text, " by=%04X %s=%04X value=%02X id=%X", pc,
+                  hit.port ? (hit.write ? "out" : "in") : (hit.write ? "write" : "read"), hit.address, hit.value,
+                  hit.id);
+    return stopped("watchpoint", text);
 }
 
 std::string Session::frame_line() const {
@@ -435,15 +575,41 @@ std::string Session::frame_line() const {
            base64(std::vector<std::uint8_t>(screen.begin(), screen.begin() + spectrum::SCREEN_SIZE)) + "\n";
 }
 
-bool Session::breakpoint_at(std::uint16_t pc) const { return breakpoint_at(pc, machine_.memory_port()); }
-
 bool Session::breakpoint_at(std::uint16_t pc, std::uint8_t port_7ffd) const {
     const std::uint16_t pages = breakpoints_[pc];
     if (pages == 0) return false;
-    if (pages & BREAK_ANY_PAGE) return true;
     static constexpr int FIXED[] = {-1, 5, 2};  // -1 in the ROM, which is no page
     const int page = pc >= 0xC000 ? port_7ffd & 7 : FIXED[pc >> 14];
-    return page >= 0 && (pages >> page & 1);
+    const auto here = [page](std::uint16_t p) { return (p & BREAK_ANY_PAGE) || (page >= 0 && (p >> page & 1)); };
+    if (here(pages & static_cast<std::uint16_t>(~BREAK_RULES))) return true;
+    if (!(pages & BREAK_RULES)) return false;
+    for (const RuledBreakpoint& b : rules_)
+        if (b.address == pc && here(b.pages)) return true;
+    return false;
+}
+
+bool Session::arrive(std::uint16_t pc, std::string& notices) {
+    const std::uint16_t pages = breakpoints_[pc];
+    const int page = machine_.page_at(pc);  // -1 in the ROM, which is no page
+    const auto here = [page](std::uint16_t p) { return (p & BREAK_ANY_PAGE) || (page >= 0 && (p >> page & 1)); };
+    bool stop = here(pages & static_cast<std::uint16_t>(~BREAK_RULES));
+    if (pages & BREAK_RULES) {
+        std::string text;
+        for (RuledBreakpoint& b : rules_) {
+            if (b.address != pc || !here(b.pages)) continue;
+            switch (b.rule.arrive(machine_, text)) {
+            case BREAK_STOP: stop = true; break;
+            case BREAK_LOG: {
+                char head[32];
+                std::snprintf(head, sizeof head, " pc=%04X page=%u ", pc, machine_.memory_port() & 7);
+                notices.append(NOTICE_LOG).append(head).append(text).append("\n");
+                break;
+            }
+            case BREAK_PASS: break;
+            }
+        }
+    }
+    return stop;
 }
 
 // back [N]: N instructions undone (1 without N), as many steps as N steps
@@ -499,25 +665,28 @@ std::string Session::history_report() const {
 
 std::string Session::run_slice() {
     const std::uint64_t frame = machine_.frames();
+    std::string notices;
     while (running()) {
         const std::uint16_t pc = machine_.pc();
         if (!leave_pc_) {
-            if (machine_.stuck()) return stopped("halt");
+            if (machine_.stuck()) return notices + stopped("halt");
             // A halted CPU repeats its HALT without fetching: that is no new arrival.
             if (!machine_.halted()) {
-                if (breakpoint_at(pc)) return stopped("breakpoint");
+                if (breakpoints_[pc] != 0 && arrive(pc, notices)) return notices + stopped("breakpoint");
                 if (mode_ == MODE_OVER && pc == target_pc_ && at_or_above(machine_.sp(), start_sp_))
-                    return stopped("step");
+                    return notices + stopped("step");
             }
         }
         leave_pc_ = false;
         const bool returning = mode_ == MODE_OUT && !machine_.halted() && is_return(machine_, pc);
-        machine_.step();
-        if (returning && machine_.sp() != start_sp_ && at_or_above(machine_.sp(), start_sp_)) return stopped("step");
-        if (frame_limit_ && machine_.frames() >= frame_limit_) return stopped("frames");
+        advance(pc);
+        if (watchpoints_.hit()) return notices + watch_stop(pc);
+        if (returning && machine_.sp() != start_sp_ && at_or_above(machine_.sp(), start_sp_))
+            return notices + stopped("step");
+        if (frame_limit_ && machine_.frames() >= frame_limit_) return notices + stopped("frames");
         if (machine_.frames() != frame) break;
     }
-    return "";
+    return notices;
 }
 
 std::string Session::registers() const {
@@ -548,6 +717,218 @@ std::string Session::memory(std::uint16_t address, unsigned length, int page) co
         out += HEX[b & 15];
     }
     return out + "\n";
+}
+
+}  // namespace zxrun
+
+namespace zxrun {
+
+// set REG VALUE: a register, a part of one, or a flag.
+std::string Session::handle_set(const CommandLine& line) {
+    const SettableRegister* target = nullptr;
+    std::string name = line.args.empty() ? "" : line.args[0];
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (const SettableRegister& r : SETTABLE)
+        if (r.name == name) target = &r;
+    unsigned value = 0;
+    if (line.args.size() != 2 || target == nullptr)
+        return "error set REG VALUE: REG is A-L, F, AF-PC, AF'-HL', I, R, IM, IFF1, IFF2 or FS FZ FH FPV FN FC\n";
+    if (!parse_hex(line.args[1], target->max, value))
+        return "error set " + std::string(target->name) + ": a hexadecimal value up to " + hex4(target->max).substr(
+                   target->max > 0xFF ? 0 : 2) + "\n";
+    const std::uint16_t old = machine_.register_value(target->reg);
+    std::uint16_t now = static_cast<std::uint16_t>(value);
+    switch (target->part) {
+    case PART_HIGH: now = static_cast<std::uint16_t>((old & 0x00FF) | value << 8); break;
+    case PART_LOW: now = static_cast<std::uint16_t>((old & 0xFF00) | value); break;
+    case PART_FLAG:
+        now = static_cast<std::uint16_t>(value ? old | 1u << target->bit : old & ~(1u << target->bit));
+        break;
+    case PART_WORD:
+    case PART_WHOLE: break;
+    }
+    machine_.set_register(target->reg, now);
+    return "ok\n";
+}
+
+// poke ADDR BYTES [PAGE]: bytes written from the address on, from 0xC000
+// to the page given; the ROM is refused.
+std::string Session::handle_poke(const CommandLine& line) {
+    unsigned address = 0, page = 0;
+    std::vector<std::uint8_t> bytes;
+    if (line.args.size() < 2 || line.args.size() > 3 || !parse_hex(line.args[0], 0xFFFF, address) ||
+        !parse_bytes(line.args[1], bytes) || (line.args.size() == 3 && !parse_hex(line.args[2], 7, page)))
+        return "error poke ADDR BYTES [PAGE]: a hexadecimal address, bytes as hexadecimal pairs, a page from 0 to 7\n";
+    if (address < 0x4000 || address + bytes.size() > 0x10000) return "error poke: only RAM (4000-FFFF) can be written\n";
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        machine_.poke(static_cast<std::uint16_t>(address + i), bytes[i], line.args.size() == 3 ? static_cast<int>(page) : -1);
+    return "ok\n";
+}
+
+namespace {
+
+// The memory the CPU sees, with a page given for 0xC000 on (-1: the one mapped).
+z80::ReadByte memory_with_page(const spectrum::Spectrum128& m, int page) {
+    return [&m, page](std::uint16_t a) {
+        return page >= 0 && a >= 0xC000 ? m.page(static_cast<unsigned>(page))[a & 0x3FFF] : m.read(a);
+    };
+}
+
+// Reads ADDR COUNT [PAGE] at the start of args: COUNT from 1 to max.
+bool parse_range(const std::vector<std::string>& args, unsigned max, unsigned& address, unsigned& count, int& page) {
+    unsigned p = 0;
+    if (args.size() < 2 || !parse_hex(args[0], 0xFFFF, address) || !parse_hex(args[1], max, count) || count == 0)
+        return false;
+    page = -1;
+    if (args.size() > 2 && args[2] != "known") {
+        if (!parse_hex(args[2], 7, p)) return false;
+        page = static_cast<int>(p);
+    }
+    return true;
+}
+
+}  // namespace
+
+// disasm ADDR COUNT [PAGE]: COUNT instructions from the address, each as
+// "ADDR BYTES TEXT", separated by tabs.
+std::string Session::handle_disasm(const CommandLine& line) {
+    unsigned address = 0, count = 0;
+    int page = -1;
+    if (line.args.size() > 3 || !parse_range(line.args, 0x400, address, count, page))
+        return "error disasm ADDR COUNT [PAGE]: hexadecimal, from 1 to 400 instructions, a page from 0 to 7\n";
+    const z80::ReadByte read = memory_with_page(machine_, page);
+    static const char HEX[] = "0123456789ABCDEF";
+    std::string out = "ok";
+    for (unsigned n = 0; n < count; ++n) {
+        const auto at = static_cast<std::uint16_t>(address);
+        const z80::Instruction instruction = z80::disassemble(at, read);
+        out += n == 0 ? ' ' : '\t';
+        out += hex4(at) + ' ';
+        for (unsigned i = 0; i < instruction.length; ++i) {
+            const std::uint8_t b = read(static_cast<std::uint16_t>(at + i));
+            out += HEX[b >> 4];
+            out += HEX[b & 15];
+        }
+        out += ' ' + instruction.text;
+        address = (at + instruction.length) & 0xFFFF;
+    }
+    return out + "\n";
+}
+
+// starts ADDR COUNT [PAGE] [known ADDR...]: instruction starts before the
+// address, found from the known starts given and those zxrun knows.
+std::string Session::handle_starts(const CommandLine& line) {
+    unsigned address = 0, count = 0;
+    int page = -1;
+    const char* const usage =
+        "error starts ADDR COUNT [PAGE] [known ADDR...]: hexadecimal, from 1 to 100 starts, a page from 0 to 7\n";
+    if (!parse_range(line.args, 0x100, address, count, page)) return usage;
+    std::size_t i = page >= 0 ? 3 : 2;
+    std::vector<std::uint16_t> known;
+    if (i < line.args.size()) {
+        if (line.args[i] != "known") return usage;
+        for (++i; i < line.args.size(); ++i) {
+            unsigned start = 0;
+            if (!parse_hex(line.args[i], 0xFFFF, start)) return usage;
+            known.push_back(static_cast<std::uint16_t>(start));
+        }
+    }
+    // The ROM's entry points (the restarts and the NMI), the PC and the call
+    // stack's return addresses where the same page holds them.
+    for (std::uint16_t a = 0; a <= 0x38; a += 8) known.push_back(a);
+    known.push_back(0x66);
+    const int mapped = machine_.memory_port() & 7;
+    const auto same_page = [&](std::uint16_t a, int p) { return a < 0xC000 || p == (page >= 0 ? page : mapped); };
+    if (same_page(machine_.pc(), mapped)) known.push_back(machine_.pc());
+    for (const StackFrame& f : call_stack_.frames())
+        if (same_page(f.return_address, f.page)) known.push_back(f.return_address);
+    const z80::StartsBefore found =
+        z80::instruction_starts_before(static_cast<std::uint16_t>(address), count, known, memory_with_page(machine_, page));
+    std::string out = "ok guessed=" + std::to_string(found.guessed);
+    for (std::uint16_t a : found.starts) out += ' ' + hex4(a);
+    return out + "\n";
+}
+
+// stack: the call stack, innermost first, "RETURN,KIND,SP,PAGE,GUESS".
+std::string Session::handle_stack(const CommandLine&) {
+    static constexpr const char* KINDS[] = {"call", "rst", "interrupt"};
+    std::string out = "ok";
+    for (const StackFrame& f : call_stack_.frames()) {
+        out += ' ' + hex4(f.return_address) + ',' + KINDS[f.kind] + ',' + hex4(f.sp) + ',' +
+               (f.page < 0 ? std::string("-") : std::to_string(f.page)) + ',' +
+               (CallStack::guess(machine_, f) ? '1' : '0');
+    }
+    return out + "\n";
+}
+
+// tstates: since the load or reset, and of the last run or step.
+std::string Session::handle_tstates(const CommandLine&) {
+    return "ok total=" + std::to_string(machine_.tstates() - load_tstates_) + " last=" + std::to_string(last_run_) +
+           "\n";
+}
+
+// wp: the watchpoints; wp mem ..., wp port ...: one more; wp clear [ID].
+std::string Session::handle_wp(const CommandLine& line) {
+    const std::vector<std::string>& args = line.args;
+    const auto usage = [] {
+        return std::string("error wp [mem ADDR [LENGTH] r|w|rw [PAGE] | port PORT MASK r|w|rw | clear [ID]]: ") +
+               "hexadecimal, a length from 1 to 10000, a page from 0 to 7\n";
+    };
+    if (args.empty()) {
+        std::string out = "ok";
+        for (const Watchpoint& w : watchpoints_.list()) {
+            char text[64];
+            if (w.port)
+                std::snprintf(text, sizeof text, " %X,port,%04X,%04X,%s", w.id, w.address, w.mask,
+                              access_name(w.access));
+            else
+                std::snprintf(text, sizeof text, " %X,mem,%04X,%X,%s", w.id, w.address, w.length,
+                              access_name(w.access));
+            out += text;
+            if (!w.port && w.page >= 0) out += ',' + std::to_string(w.page);
+        }
+        return out + "\n";
+    }
+    Watchpoint w{0, false, 0, 1, 0xFFFF, 0, -1};
+    unsigned address = 0, value = 0;
+    std::string reply = "ok\n";
+    if (args[0] == "clear") {
+        if (args.size() == 1) watchpoints_.clear();
+        else if (args.size() != 2 || !parse_hex(args[1], 0xFFFF, value)) return usage();
+        else if (!watchpoints_.remove(value)) return "error wp clear: no watchpoint " + args[1] + "\n";
+    } else if (args[0] == "mem") {
+        std::size_t i = 2;
+        if (args.size() < 3 || !parse_hex(args[1], 0xFFFF, address)) return usage();
+        if (!parse_access(args[i], w.access)) {
+            // A length of up to five digits: the whole address space is 10000.
+            const std::string& length = args[i];
+            const bool whole = length == "10000";
+            if (!whole && (!parse_hex(length, 0xFFFF, value) || value == 0)) return usage();
+            w.length = whole ? 0x10000 : value;
+            if (++i >= args.size() || !parse_access(args[i], w.access)) return usage();
+        }
+        if (++i < args.size()) {
+            if (i + 1 != args.size() || !parse_hex(args[i], 7, value)) return usage();
+            w.page = static_cast<int>(value);
+        }
+        w.address = static_cast<std::uint16_t>(address);
+        reply = "ok " + hex_number(watchpoints_.add(w)) + "\n";
+    } else if (args[0] == "port") {
+        unsigned mask = 0;
+        if (args.size() != 4 || !parse_hex(args[1], 0xFFFF, address) || !parse_hex(args[2], 0xFFFF, mask) ||
+            !parse_access(args[3], w.access))
+            return usage();
+        w.port = true;
+        w.address = static_cast<std::uint16_t>(address);
+        w.mask = static_cast<std::uint16_t>(mask);
+        reply = "ok " + hex_number(watchpoints_.add(w)) + "\n";
+    } else {
+        return usage();
+    }
+    // The machine reports its accesses only while there is a watchpoint.
+    machine_.set_access_watcher(watchpoints_.empty() ? nullptr : &watchpoints_);
+    return reply;
 }
 
 }  // namespace zxrun

@@ -15,6 +15,9 @@
 
 #include "zx128_machine.hpp"
 #include "zx_history.hpp"
+#include "zx_breakpoints.hpp"
+#include "zx_callstack.hpp"
+#include "zx_watchpoints.hpp"
 
 namespace zxrun {
 
@@ -39,7 +42,8 @@ enum class WhileRunning : std::uint8_t {
 inline constexpr std::string_view NOTICE_STOPPED = "stopped";
 inline constexpr std::string_view NOTICE_FRAME = "frame";
 inline constexpr std::string_view NOTICE_AUDIO = "audio";
-inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED, NOTICE_FRAME, NOTICE_AUDIO};
+inline constexpr std::string_view NOTICE_LOG = "log";
+inline constexpr std::string_view NOTICE_WORDS[] = {NOTICE_STOPPED, NOTICE_FRAME, NOTICE_AUDIO, NOTICE_LOG};
 
 // A command line taken apart: its first word, the words after it, and the
 // text after the word with its outer blanks removed (a file name may hold
@@ -76,8 +80,9 @@ public:
     // machine at once (a step, a pause) the "stopped ..." line before it.
     std::string command(const std::string& line);
     bool running() const { return mode_ != MODE_IDLE; }
-    // Runs the machine until it stops or a frame ends; returns the
-    // "stopped ..." line when it stopped, else an empty string.
+    // Runs the machine until it stops or a frame ends; returns the "log ..."
+    // lines of the logpoints it passed, and the "stopped ..." line when it
+    // stopped.
     std::string run_slice();
     bool quit() const { return quit_; }
     // While someone watches (the watch command), the program sends
@@ -132,6 +137,13 @@ private:
     std::string handle_back(const CommandLine& line);
     std::string handle_reverse(const CommandLine& line);
     std::string handle_history(const CommandLine& line);
+    std::string handle_set(const CommandLine& line);
+    std::string handle_poke(const CommandLine& line);
+    std::string handle_disasm(const CommandLine& line);
+    std::string handle_starts(const CommandLine& line);
+    std::string handle_stack(const CommandLine& line);
+    std::string handle_tstates(const CommandLine& line);
+    std::string handle_wp(const CommandLine& line);
 
     static bool parse_breakpoint(const CommandLine& line, std::uint16_t& address, std::uint16_t& pages);
     std::string step_instruction();
@@ -141,14 +153,24 @@ private:
     // and the recording; false with the reply when the ROM cannot be read.
     bool restart(std::string& reply);
     std::string start(RunMode mode, std::uint64_t frames);
-    std::string stopped(const char* reason);
+    std::string stopped(const char* reason, const std::string& fields = "");
     std::string registers() const;
     std::string memory(std::uint16_t address, unsigned length, int page) const;
-    bool breakpoint_at(std::uint16_t pc) const;
-    // The same with the paging given: 0x7FFD as it was.
+    // Whether a breakpoint stands at pc with the paging given (0x7FFD as it
+    // was): a reverse run stops there, whatever the breakpoint's rules say.
     bool breakpoint_at(std::uint16_t pc, std::uint8_t port_7ffd) const;
     // The history's reply: "ok history on held=N bytes=N limit=N" or "ok history off".
     std::string history_report() const;
+    // An arrival at a breakpoint's address: whether to stop; the lines of
+    // its logpoints are added to notices.
+    bool arrive(std::uint16_t pc, std::string& notices);
+    // One step of the machine from pc, with the call stack kept.
+    void advance(std::uint16_t pc);
+    // The stop at a watchpoint, after the instruction at pc.
+    std::string watch_stop(std::uint16_t pc);
+    void forget_breakpoints(std::uint16_t address, std::uint16_t pages);
+    // Where a load or a reset starts the session's counts again.
+    void started();
 
     spectrum::Spectrum128 machine_;
     std::string rom_path_;
@@ -170,6 +192,20 @@ private:
     // The counts of profile on, kept across loads and resets until profile
     // clear; made at the first profile command that needs them.
     std::unique_ptr<spectrum::Profile> profile_;
+    // BREAK_RULES in an entry: breakpoints with a condition, a hit count or
+    // a log message stand at that address, in rules_.
+    static constexpr std::uint16_t BREAK_RULES = 0x200;
+    struct RuledBreakpoint {
+        std::uint16_t address;
+        std::uint16_t pages;  // one page's bit, or BREAK_ANY_PAGE
+        BreakRule rule;
+    };
+    std::vector<RuledBreakpoint> rules_;
+    CallStack call_stack_;
+    Watchpoints watchpoints_{machine_};
+    std::uint64_t load_tstates_ = 0;  // the machine's T-states at the load or reset
+    std::uint64_t stop_tstates_ = 0;  // at the last stop
+    std::uint64_t last_run_ = 0;      // from the stop before the last one to the last
 };
 
 }  // namespace zxrun
