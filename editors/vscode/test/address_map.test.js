@@ -35,8 +35,10 @@ const FILES = {
   'b/part.a80': ['; b', '\tLD D,2'],    // 8007
 };
 
-async function assembled() {
+// The files assembled by orbasm in a fresh folder, removed when the test ends.
+async function assembled(t) {
   const dir = fs.realpathSync(fs.mkdtempSync(path.join(os.tmpdir(), 'orbasm-map-')));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   for (const [name, lines] of Object.entries(FILES)) {
     fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
     fs.writeFileSync(path.join(dir, name), lines.join('\r\n') + '\r\n');
@@ -57,8 +59,8 @@ function placed(map, file, line) {
   return found && `${found.line} ${found.entries.map((e) => e.address.toString(16).toUpperCase()).join(',')}`;
 }
 
-test('orbmap places the lines that the listing cannot, and the listing serves without it', { skip: orbasmMissing || orbmapMissing }, async () => {
-  const dir = await assembled();
+test('orbmap places the lines that the listing cannot, and the listing serves without it', { skip: orbasmMissing || orbmapMissing }, async (t) => {
+  const dir = await assembled(t);
   const main = path.join(dir, 'main.a80');
   const a = path.join(dir, 'a', 'part.a80');
   const b = path.join(dir, 'b', 'part.a80');
@@ -89,9 +91,9 @@ test('orbmap places the lines that the listing cannot, and the listing serves wi
 
 const sessionSkip = packageMissing('@vscode/debugadapter-testsupport') || orbasmMissing || orbmapMissing || zxrunMissing;
 
-test('a session on orbmap\'s map stops in a body under *L- and in the second file named "part"', { skip: sessionSkip, timeout: 30000 }, async () => {
+test('a session on orbmap\'s map stops in a body under *L- and in the second file named "part"', { skip: sessionSkip, timeout: 30000 }, async (t) => {
   const { DebugClient } = require('@vscode/debugadapter-testsupport');
-  const dir = await assembled();
+  const dir = await assembled(t);
   const main = path.join(dir, 'main.a80');
   const b = path.join(dir, 'b', 'part.a80');
   const dc = new DebugClient(process.execPath, path.join(ROOT, 'src', 'debug', 'adapter.js'), 'orbasm');
