@@ -1,10 +1,10 @@
-# Installing and packaging. On Linux, cmake --install puts both programs in
-# bin/ (and zxrun, where it is built: tools/CMakeLists.txt), their manual
+# Installing and packaging. On Linux, cmake --install puts orbasm, vexbind
+# and orbmap in bin/ (and zxrun, where it is built: tools/CMakeLists.txt), their manual
 # pages in share/man/man1/, and the README, the manual,
 # the licence (as Debian's machine-readable copyright file) and the examples
 # in share/doc/orbasm/; cpack -G DEB makes a Debian package of that (its
-# dependencies found by dpkg-shlibdeps). A Windows build installs orbasm.exe
-# and vexbind.exe side by side with a short readme for Windows users, the
+# dependencies found by dpkg-shlibdeps). A Windows build installs orbasm.exe,
+# vexbind.exe and orbmap.exe side by side with a short readme for Windows users, the
 # README, the manual, the licence and the examples, and cpack -G ZIP packs
 # them.
 include(GNUInstallDirs)
@@ -14,7 +14,7 @@ set(ORBASM_PACKAGE_VERSION 2.02)
 file(GLOB ORBASM_EXAMPLES ${PROJECT_SOURCE_DIR}/examples/*.a80)
 
 if(WIN32)
-  install(TARGETS orbasm vexbind RUNTIME DESTINATION .)
+  install(TARGETS orbasm vexbind orbmap RUNTIME DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/manual.md DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
   # The Windows readme with the line ends that Notepad shows.
@@ -24,10 +24,10 @@ if(WIN32)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README-Windows.txt DESTINATION .)
   install(FILES ${ORBASM_EXAMPLES} DESTINATION examples)
 else()
-  install(TARGETS orbasm vexbind RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS orbasm vexbind orbmap RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   # Debian keeps manual pages compressed with gzip -9n.
   find_program(ORBASM_GZIP gzip)
-  set(ORBASM_PAGES orbasm.1 vexbind.1)
+  set(ORBASM_PAGES orbasm.1 vexbind.1 orbmap.1)
   if(ORBASM_HAVE_ZXRUN)
     list(APPEND ORBASM_PAGES zxrun.1)
   endif()
@@ -85,7 +85,7 @@ set(CPACK_PACKAGE_VENDOR "Orbasm developers")
 set(CPACK_PACKAGE_CONTACT "Orbasm developers <orbasm@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Z80 cross-assembler and level-map linker for ZX Spectrum development")
 set(CPACK_PACKAGE_DESCRIPTION
-  "orbasm is a two-pass Z80 cross-assembler for the ZX Spectrum 128 (listing, binary, HoBeta, TAP, page blocks, .z80 snapshots, global labels); vexbind checks level maps and links them into a library.")
+  "orbasm is a two-pass Z80 cross-assembler for the ZX Spectrum 128 (listing, binary, HoBeta, TAP, page blocks, .z80 snapshots, global labels); vexbind checks level maps and links them into a library; orbmap writes the address map that debuggers read.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY orbasm)
 set(CPACK_STRIP_FILES ON)
 if(WIN32)

@@ -121,7 +121,9 @@ void record_binary(std::string_view name, std::uint16_t length) {
 void pass_recorded_binary(std::string_view written) {
     if (state.binary_index >= state.binary_recorded || state.binary_names[state.binary_index] != written)
         fatal_error(ERROR_NO_ROOM_FOR_BINARY);
-    state.location_counter = static_cast<std::uint16_t>(state.location_counter + state.binary_lengths[state.binary_index]);
+    const std::uint16_t length = state.binary_lengths[state.binary_index];
+    if (state.observer != nullptr && length != 0) state.observer->bytes_placed(state.location_counter, length);
+    state.location_counter = static_cast<std::uint16_t>(state.location_counter + length);
     ++state.binary_index;
 }
 

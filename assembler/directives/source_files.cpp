@@ -86,6 +86,7 @@ bool read_text(const std::string& path, std::uint8_t n) {
     const bool at_line_start = kept == 0 || text[kept - 1] == '\r' || text[kept - 1] == '\n';
     loaded.finish(kept, nul == nullptr || !at_line_start);
     state.sources.texts[n] = std::move(loaded);
+    if (state.observer != nullptr) state.observer->source_loaded(n, platform::resolve_input_path(path));
     if (got == 0) platform::console_text(TEXT_EMPTY_FILE.view());
     return true;
 }

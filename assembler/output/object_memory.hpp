@@ -73,6 +73,8 @@ inline void emit_byte(std::uint8_t value) {
     // Past 0xFFFF the next byte would land at the start of the image again.
     if (state.wrapped_since_org) fatal_error(ERROR_ADDRESS_OVERFLOW);
     state.object_memory[image_offset(state.location_counter, state.current_page)] = value;
+    if (state.observer != nullptr) [[unlikely]]
+        state.observer->bytes_placed(state.location_counter, 1);
     if (++state.location_counter == 0) state.wrapped_since_org = true;
 }
 

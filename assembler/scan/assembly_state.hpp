@@ -159,6 +159,19 @@ struct LabelRoad {
     bool off_road = false;
 };
 
+// What a tool built on the engine learns of a run as it goes (orbmap's
+// address map). orbasm sets none; every place that would tell one tests the
+// pointer first, so that a run without one does nothing more.
+class AssemblyObserver {
+public:
+    virtual ~AssemblyObserver() = default;
+    // The text of file number n was read from path (as opened).
+    virtual void source_loaded(std::uint8_t n, const std::string& path) = 0;
+    // Pass 2 placed count bytes from address on (on current_page from
+    // 0xC000), for the line at line_start.
+    virtual void bytes_placed(std::uint16_t address, std::uint32_t count) = 0;
+};
+
 struct AssemblyState {
     // Source position.
     char* source_cursor = nullptr;
@@ -224,6 +237,9 @@ struct AssemblyState {
     std::array<CodeBlock, MAX_CODE_BLOCKS> code_blocks{};
 
     SymbolTable symbols;
+
+    // Told of every source read and every byte placed in pass 2; none in orbasm.
+    AssemblyObserver* observer = nullptr;
 };
 
 extern AssemblyState state;

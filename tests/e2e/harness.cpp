@@ -158,7 +158,8 @@ RunResult run_in_directory(const std::map<std::string, std::string>& inputs, con
     run_options.input = stdin_text;
     run_options.file_size_limit = options.file_size_limit;
     run_options.timeout_seconds = options.timeout_seconds;
-    test_support::ProgramRun ran = test_support::run_program(ORBASM_PATH, args, run_options);
+    test_support::ProgramRun ran = test_support::run_program(options.program.empty() ? std::string(ORBASM_PATH) : options.program, args,
+                                  run_options);
     result.status = ran.exited ? ran.status : -1;  // a hang or a crash
     result.out = std::move(ran.out);
     result.err = std::move(ran.err);

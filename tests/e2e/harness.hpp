@@ -46,6 +46,8 @@ RunResult run(const std::map<std::string, std::string>& inputs, const std::vecto
 // How run_with runs orbasm, beyond the files and arguments.
 struct RunOptions {
     std::vector<std::string> args = {"test.a80"};
+    // The program to run; empty: orbasm.
+    std::string program;
     // Called with the directory once the inputs are written (links, pipes).
     std::function<void(const std::string& dir)> prepare;
     // RLIMIT_FSIZE for the run (SIGXFSZ ignored), so that writes beyond it fail

@@ -13,8 +13,7 @@ const {
 const { assemble, sourceArgument } = require('../run');
 const { outputFile } = require('../sources');
 const { snapshotFile, wroteSnapshot } = require('../emulator');
-const { parseListing } = require('./listing');
-const { AddressMap } = require('./address_map');
+const { AddressMap, loadAddressMap } = require('./address_map');
 const { parse, evaluateTree, symbolsOf } = require('./expression');
 const { Zxrun } = require('./zxrun');
 const { SpectrumMachine } = require('./spectrum_machine');
@@ -27,6 +26,7 @@ const { SpectrumMachine } = require('./spectrum_machine');
  *   program: string,
  *   cwd?: string,
  *   orbasm?: string,
+ *   orbmap?: string,
  *   zxrun?: string,
  *   rom?: string,
  *   stopOnEntry?: boolean,
@@ -253,7 +253,8 @@ class OrbasmDebugSession extends LoggingDebugSession {
     if (!wroteSnapshot(result.output, snapshot)) {
       throw new Error('orbasm wrote no snapshot: the program needs the control line *Z80 and an ENT address.');
     }
-    this.map = new AddressMap(parseListing(fs.readFileSync(outputFile(name, cwd, '.lst'))), result.sources);
+    this.map = await loadAddressMap({ orbmap: args.orbmap, orbasm, name, cwd,
+      listingFile: outputFile(name, cwd, '.lst'), sources: result.sources });
     this.skipInterrupts = args.skipInterrupts !== false;
 
     const zxArgs = ['--rom', args.rom === undefined ? DEFAULT_ROM : args.rom];
@@ -568,7 +569,8 @@ class OrbasmDebugSession extends LoggingDebugSession {
       } else if (!this.map.readFile(file)) {
         placed.push(unplaced(`${base} is not a source of this program: neither the root nor a file that it includes.`));
       } else if (!this.map.hasCode(file)) {
-        placed.push(unplaced(`The listing holds no code of ${base}: it has none, or it is assembled under *L-.`));
+        placed.push(unplaced(this.map.origin === 'orbmap' ? `${base} produced no code.`
+          : `The listing holds no code of ${base}: it has none, or it is assembled under *L-.`));
       } else {
         placed.push(unplaced(`No line of ${base} from line ${line} to its end produced code.`));
       }

@@ -1,5 +1,5 @@
 // What the tests need from outside the extension's own code: the programs
-// orbasm and zxrun (where CTest names them, else where the release build
+// orbasm, orbmap and zxrun (where CTest names them, else where the release build
 // leaves them) and the npm packages of package.json. Each "missing" value
 // is false when the need is met, else the reason to give test()'s skip.
 'use strict';
@@ -11,8 +11,10 @@ const BUILD = path.join(ROOT, '..', '..', 'build', 'release');
 
 const ORBASM = process.env.ORBASM || path.join(BUILD, 'assembler', 'orbasm');
 const ZXRUN = process.env.ZXRUN || path.join(BUILD, 'tools', 'zxrun');
+const ORBMAP = process.env.ORBMAP || path.join(BUILD, 'mapper', 'orbmap');
 
 const orbasmMissing = fs.existsSync(ORBASM) ? false : `orbasm not built at ${ORBASM}`;
+const orbmapMissing = fs.existsSync(ORBMAP) ? false : `orbmap not built at ${ORBMAP}`;
 const zxrunMissing = fs.existsSync(ZXRUN) ? false : `zxrun not built at ${ZXRUN} (it needs libspectrum-dev and libz80ex-dev)`;
 
 function isInstalled(name) {
@@ -31,4 +33,4 @@ function missingPackages() {
   return Object.keys({ ...manifest.dependencies, ...manifest.devDependencies }).filter((name) => !isInstalled(name));
 }
 
-module.exports = { ROOT, ORBASM, ZXRUN, orbasmMissing, zxrunMissing, packageMissing, missingPackages };
+module.exports = { ROOT, ORBASM, ORBMAP, ZXRUN, orbasmMissing, orbmapMissing, zxrunMissing, packageMissing, missingPackages };
