@@ -304,6 +304,38 @@ const STEPS = [
       async () => `go to definition reached ${await activeTabName(page)} ${await cursorPosition(page)}, not part.a80 Ln 3, Col 1`);
   }],
 
+  // Before the debugging sessions, whose Spectrum panel takes the keys.
+  ['the profile decorations', async ({ page, out }) => {
+    // Without a session "Orbasm: Profile" runs main for 500 frames; every
+    // line of its loop then shows executions, T-states and share after it.
+    await openFile(page, 'main.a80');
+    await runCommand(page, 'Orbasm: Profile');
+    const figures = async () => {
+      const shown = await activeEditor(page).locator('.view-line span').evaluateAll((spans) => spans
+        .map((span) => ({ text: getComputedStyle(span, '::after').content, box: span.getBoundingClientRect() }))
+        .filter((s) => /×/.test(s.text)).map((s) => ({ text: JSON.parse(s.text), y: s.box.y + s.box.height / 2 })));
+      const byLine = new Map();
+      for (const line of [5, 6, 7, 8, 9]) {
+        const box = await lineNumberBox(page, line);
+        const found = shown.find((s) => s.y >= box.y && s.y < box.y + box.height);
+        if (found) byLine.set(line, found.text);
+      }
+      return byLine;
+    };
+    const byLine = await until(async () => { const f = await figures(); return f.size === 5 ? f : null; },
+      async () => `the lines of main show no profile figures: ${JSON.stringify([...(await figures())])}`, 60000);
+    for (const [line, text] of byLine) {
+      if (!/^[\d,]+× [\d,]+ T [\d.]+%$/.test(text)) throw new Error(`line ${line} shows "${text}"`);
+    }
+    // The loop's lines (INC A, CALL WORK, JR LOOP) ran as often as each
+    // other, give or take the round that the run's end cut.
+    const count = (line) => Number(byLine.get(line).split('×')[0].replace(/,/g, ''));
+    if (!(count(7) > 0 && count(7) - count(9) <= 1 && count(9) <= count(8) && count(8) <= count(7))) {
+      throw new Error(`the loop's lines ran ${count(7)}, ${count(8)} and ${count(9)} times`);
+    }
+    await activeEditor(page).screenshot({ path: path.join(out, 'profile-decorations.png') });
+  }],
+
   ['breakpoint, F5, registers, step over', async ({ page }) => {
     await openFile(page, 'main.a80');
     const number = await lineNumberBox(page, BREAK_LINE);
@@ -364,12 +396,11 @@ const STEPS = [
     await page.keyboard.up('Space');
   }],
 
-  // LATER: the profile decorations go here, after the debugging session.
-
   ['stop debugging', async ({ page }) => {
     await page.keyboard.press('Shift+F5');
     await until(async () => (await activeEditor(page).locator('.codicon-debug-stackframe').count()) === 0, 'the debugging session did not end');
   }],
+
 ];
 
 // ---- running ---------------------------------------------------------------

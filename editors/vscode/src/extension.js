@@ -9,6 +9,7 @@ const { assemble, resultLine, sourceArgument } = require('./run');
 const { registerNavigation, rememberRun } = require('./navigate');
 const { emulatorCommand, snapshotFile, startEmulator, wroteSnapshot } = require('./emulator');
 const debug = require('./debug/editor');
+const profileView = require('./profile_view');
 
 const TASK_TYPE = 'orbasm';
 
@@ -193,6 +194,9 @@ function activate(context) {
   registerNavigation(context, { workingDirectoryOf: workingDirectory, encodingOf });
 
   debug.register(context, { workingDirectoryOf: workingDirectory, publish });
+
+  profileView.register(context, { workingDirectoryOf: workingDirectory, assembleFile,
+    write: (text) => { outputChannel.append(text); } });
 
   context.subscriptions.push(vscode.tasks.registerTaskProvider(TASK_TYPE, {
     provideTasks: () => [makeTask({ type: TASK_TYPE, file: '${file}' })],

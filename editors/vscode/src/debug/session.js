@@ -17,6 +17,7 @@ const { AddressMap, loadAddressMap } = require('./address_map');
 const { parse, evaluateTree, symbolsOf } = require('./expression');
 const { Zxrun } = require('./zxrun');
 const { SpectrumMachine } = require('./spectrum_machine');
+const { profileRequest } = require('./profile_request');
 
 /** @import { DebugProtocol } from '@vscode/debugprotocol' */
 
@@ -759,6 +760,7 @@ class OrbasmDebugSession extends LoggingDebugSession {
    * @param {any} args
    */
   async customRequest(command, response, args) {
+    if (await profileRequest(this, command, response, args)) return;
     if (command.startsWith('spectrum')) {
       try {
         const body = await this.spectrum.request(command, args);

@@ -19,7 +19,9 @@ function documentOf(file, text) {
 // (the button a message is answered with) } and what the extension leaves: output, errors, warnings, diagnostics,
 // statusBar, commands, providers, executed, debugConfigurations, debugAdapters, debugListeners (custom events and
 // session starts and ends), webviews (the panels made: options, html, posted messages, the page's listener);
-// debugSession is the active debugging session; openFiles and saveFile answer the file dialogs.
+// debugSession is the active debugging session; openFiles and saveFile answer the file dialogs;
+// editors (the visible ones, see editorOf), quickPick (the label of the item to pick), inputBox (the answer),
+// clipboard, contentProviders (by scheme), shownDocuments and debugTrackers are the profile's.
 function fakeVscode(state) {
   class EventEmitter {
     constructor() { this.listeners = []; this.event = (f) => this.listeners.push(f); }
@@ -42,7 +44,9 @@ function fakeVscode(state) {
     MarkdownString,
     Diagnostic: class { constructor(range, message, severity) { Object.assign(this, { range, message, severity }); } },
     DiagnosticSeverity: { Error: 0, Warning: 1 },
-    Uri: { file: uriOf },
+    Uri: { file: uriOf, parse: (text) => ({ fsPath: text, scheme: text.split(':')[0], toString: () => text }) },
+    ThemeColor: class { constructor(id) { this.id = id; } },
+    OverviewRulerLane: { Left: 1, Center: 2, Right: 4, Full: 7 },
     EventEmitter,
     CustomExecution: class { constructor(cb) { this.callback = cb; } },
     Task: class { constructor(definition, scope, name, source, execution) { Object.assign(this, { definition, scope, name, source, execution }); } },
@@ -53,6 +57,8 @@ function fakeVscode(state) {
       getWorkspaceFolder: () => ({ uri: { fsPath: state.folder } }),
       saveAll: async () => { state.saved = true; return true; },
       get textDocuments() { return state.documents || []; },
+      registerTextDocumentContentProvider: (scheme, p) => { state.contentProviders[scheme] = p; return { dispose() {} }; },
+      openTextDocument: async (uri) => ({ uri, getText: () => state.contentProviders[uri.scheme].provideTextDocumentContent(uri) }),
     },
     window: {
       get activeTextEditor() { return { document: { uri: uriOf(state.file), languageId: 'orbasm' } }; },
@@ -61,6 +67,12 @@ function fakeVscode(state) {
       showWarningMessage: message(state.warnings),
       setStatusBarMessage: (text) => { state.statusBar.push(text); return { dispose() {} }; },
       showOpenDialog: async () => state.openFiles,
+      createTextEditorDecorationType: (options) => ({ options, dispose() {} }),
+      get visibleTextEditors() { return state.editors; },
+      onDidChangeVisibleTextEditors: () => ({ dispose() {} }),
+      showQuickPick: async (items) => items.find((item) => item.label === state.quickPick),
+      showInputBox: async () => state.inputBox,
+      showTextDocument: async (document) => { state.shownDocuments.push(document); },
       showSaveDialog: async () => state.saveFile,
       createWebviewPanel: (viewType, title, showOptions, options) => {
         const listeners = { message: [], view: [], dispose: [] };
@@ -95,6 +107,7 @@ function fakeVscode(state) {
       executeCommand: async (...args) => { state.executed.push(args); },
     },
     tasks: { registerTaskProvider: (type, p) => { state.providers[type] = p; return { dispose() {} }; } },
+    env: { clipboard: { writeText: async (text) => { state.clipboard = text; } } },
     DebugAdapterInlineImplementation: class { constructor(implementation) { this.implementation = implementation; } },
     ViewColumn: { Beside: -2 },
     debug: {
@@ -103,6 +116,7 @@ function fakeVscode(state) {
       onDidReceiveDebugSessionCustomEvent: (f) => { state.debugListeners.custom.push(f); return { dispose() {} }; },
       onDidTerminateDebugSession: (f) => { state.debugListeners.terminate.push(f); return { dispose() {} }; },
       onDidStartDebugSession: (f) => { state.debugListeners.start.push(f); return { dispose() {} }; },
+      registerDebugAdapterTrackerFactory: (type, f) => { state.debugTrackers[type] = f; return { dispose() {} }; },
       get activeDebugSession() { return state.debugSession; },
     },
   };
@@ -112,7 +126,8 @@ function fakeVscode(state) {
 function activateExtension(state) {
   Object.assign(state, { output: '', errors: [], warnings: [], statusBar: [], diagnostics: new Map(), commands: {},
     providers: {}, executed: [], saved: false, debugConfigurations: {}, debugAdapters: {},
-    debugListeners: { custom: [], terminate: [], start: [] }, webviews: [], ...state });
+    debugListeners: { custom: [], terminate: [], start: [] }, webviews: [],
+    editors: [], contentProviders: {}, shownDocuments: [], debugTrackers: {}, clipboard: '', ...state });
   const vscode = fakeVscode(state);
   const original = Module._load;
   Module._load = function (request, ...rest) {
@@ -129,4 +144,11 @@ function activateExtension(state) {
   return state;
 }
 
-module.exports = { activateExtension, documentOf, uriOf };
+// A visible editor of a file: setDecorations leaves, by decoration type,
+// what was set last in its decorations Map.
+function editorOf(file) {
+  const decorations = new Map();
+  return { document: { uri: uriOf(file) }, decorations, setDecorations: (type, list) => decorations.set(type, list) };
+}
+
+module.exports = { activateExtension, documentOf, uriOf, editorOf };
