@@ -1048,7 +1048,6 @@ class OrbasmDebugSession extends LoggingDebugSession {
         variables = [
           { name: 'since the last stop', value: String(this.tstatesLast), variablesReference: 0, evaluateName: 'TLAST' },
           { name: 'since the session began', value: String(this.tstatesTotal), variablesReference: 0, evaluateName: 'TSTATES' },
-          { name: 'into the frame', value: String(regs.T), variablesReference: 0 },
         ];
       } else if (what && what.kind === 'around') {
         const from = (what.address - 16) & 0xFFFF;
