@@ -95,9 +95,12 @@ test('a session of requests: capabilities, refusals, the entry stop, a macro ste
         dc.launch(launchOf(probe, { stopOnEntry: true })),
         dc.assertStoppedLocation('entry', { path: probe, line: 13 }),
       ]);
-      assert.deepStrictEqual(dc.capabilities, {
-        supportsConfigurationDoneRequest: true, supportsEvaluateForHovers: true, supportsReadMemoryRequest: true, supportsTerminateRequest: true,
-      });
+      assert.deepStrictEqual(Object.keys(dc.capabilities).sort(), [
+        'supportsConditionalBreakpoints', 'supportsConfigurationDoneRequest', 'supportsDataBreakpointBytes', 'supportsDataBreakpoints',
+        'supportsDisassembleRequest', 'supportsEvaluateForHovers', 'supportsHitConditionalBreakpoints', 'supportsInstructionBreakpoints',
+        'supportsLogPoints', 'supportsReadMemoryRequest', 'supportsSetExpression', 'supportsSetVariable', 'supportsStepBack',
+        'supportsSteppingGranularity', 'supportsTerminateRequest', 'supportsWriteMemoryRequest',
+      ]);
       assert.deepStrictEqual(placed.map((b) => [b.verified, b.line]), [[true, 13], [true, 17], [true, 25], [false, undefined]]);
       assert.match(placed[3].message, /^No line of probe\.a80 from line 40 to its end produced code\.$/);
       assert.match(elsewhere[0].message, /^other\.a80 is not a source of this program/);
@@ -141,12 +144,10 @@ test('a session of requests: capabilities, refusals, the entry stop, a macro ste
 
       // What is not supported fails, and changes nothing.
       const refused = [
-        ['setVariable', { variablesReference: 1, name: 'HL', value: '#1234' }], ['setExpression', { expression: 'HL', value: '#1234' }],
-        ['writeMemory', { memoryReference: '0x8024', data: 'AAA=' }], ['disassemble', { memoryReference: '0x8022', instructionCount: 2 }],
-        ['dataBreakpointInfo', { name: 'BUF' }], ['setDataBreakpoints', { breakpoints: [{ dataId: 'BUF' }] }],
-        ['setInstructionBreakpoints', { breakpoints: [{ instructionReference: '0x8022' }] }],
+        ['setVariable', { variablesReference: 999, name: 'HL', value: '#1234' }], ['setExpression', { expression: 'HL+1', value: '#1234' }],
+        ['writeMemory', { memoryReference: '0x0000', data: 'AAA=' }],
         ['setFunctionBreakpoints', { breakpoints: [{ name: 'SUB' }] }], ['setExceptionBreakpoints', { filters: ['all'] }],
-        ['stepBack', { threadId: 1 }], ['reverseContinue', { threadId: 1 }], ['restartFrame', { frameId: 0 }],
+        ['restartFrame', { frameId: 0 }],
         ['goto', { threadId: 1, targetId: 1 }], ['gotoTargets', { source: { path: probe }, line: 18 }], ['stepInTargets', { frameId: 0 }],
         ['completions', { text: 'BU', column: 3 }], ['exceptionInfo', { threadId: 1 }], ['loadedSources', {}],
         ['source', { sourceReference: 1 }], ['terminateThreads', { threadIds: [1] }], ['breakpointLocations', { source: { path: probe }, line: 18 }],

@@ -23,8 +23,9 @@ test('the .vsix holds the manifest, the grammar and the code, and no tests', { s
   const files = vsce(['ls']).split('\n').filter(Boolean).sort();
   assert.deepStrictEqual(files.filter((f) => !f.startsWith('node_modules/')), [
     'LICENSE', 'README.md', 'icon.png', 'language-configuration.json', 'package.json', 'src/cp866.js',
-    'src/debug/adapter.js', 'src/debug/address_map.js', 'src/debug/editor.js', 'src/debug/expression.js',
-    'src/debug/listing.js', 'src/debug/profile_request.js', 'src/debug/session.js', 'src/debug/spectrum_keys.js', 'src/debug/spectrum_machine.js',
+    'src/debug/adapter.js', 'src/debug/address_map.js', 'src/debug/breakpoint_commands.js', 'src/debug/editor.js',
+    'src/debug/expression.js', 'src/debug/listing.js', 'src/debug/profile_request.js', 'src/debug/session.js',
+    'src/debug/spectrum_keys.js', 'src/debug/spectrum_machine.js',
     'src/debug/spectrum_panel.js', 'src/debug/spectrum_webview.js', 'src/debug/zxrun.js',
     'src/emulator.js', 'src/extension.js', 'src/locate.js', 'src/navigate.js', 'src/profile.js', 'src/profile_report.js',
     'src/profile_view.js', 'src/report.js', 'src/run.js',

@@ -1,6 +1,8 @@
 // The debugger's side of zxrun's line protocol: one child process, commands
 // answered in order by "ok ..." or "error ..." lines, "stopped ..." lines
-// whenever the machine stops, and the "frame" and "audio" lines of a watch.
+// whenever the machine stops, and the other notices (a watch's "frame", a
+// listener's "audio", a logpoint's "log"): a line that begins with a notice
+// word is never a reply.
 'use strict';
 
 const { spawn } = require('node:child_process');
@@ -9,8 +11,9 @@ const { EventEmitter } = require('node:events');
 class Zxrun extends EventEmitter {
   // Starts the program; emits 'stopped' ({ reason, pc, page, frames }),
   // 'frame' ({ frames, border, screen }: the screen's bytes in base64),
-  // 'audio' (the samples in base64), 'exit' (code) and 'error' (when it
-  // cannot be started).
+  // 'audio' (the samples in base64), 'log' ({ pc, page, text }), 'exit'
+  // (code) and 'error' (when it cannot be started). A watchpoint's stop
+  // has its fields too: by, read|write|in|out, value, id.
   constructor(program, args, options = {}) {
     super();
     this.waiting = [];
@@ -44,6 +47,9 @@ class Zxrun extends EventEmitter {
         this.emit('frame', { frames: Number(frames), border: Number(border), screen });
       } else if (line.startsWith('audio ')) {
         this.emit('audio', line.slice(6));
+      } else if (line.startsWith('log ')) {
+        const m = /^log pc=([0-9A-F]{4}) page=(\d) ?(.*)$/.exec(line);
+        if (m) this.emit('log', { pc: parseInt(m[1], 16), page: Number(m[2]), text: m[3] });
       } else if (this.waiting.length > 0) {
         const { resolve, reject } = this.waiting.shift();
         if (line.startsWith('ok')) resolve(line.slice(3));
