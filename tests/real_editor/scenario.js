@@ -304,7 +304,6 @@ const STEPS = [
       async () => `go to definition reached ${await activeTabName(page)} ${await cursorPosition(page)}, not part.a80 Ln 3, Col 1`);
   }],
 
-  // Before the debugging sessions, whose Spectrum panel takes the keys.
   ['the profile decorations', async ({ page, out }) => {
     // Without a session "Orbasm: Profile" runs main for 500 frames; every
     // line of its loop then shows executions, T-states and share after it.
@@ -399,6 +398,25 @@ const STEPS = [
   ['stop debugging', async ({ page }) => {
     await page.keyboard.press('Shift+F5');
     await until(async () => (await activeEditor(page).locator('.codicon-debug-stackframe').count()) === 0, 'the debugging session did not end');
+  }],
+
+  ['after the session: Ctrl+P and F1 in the panel reach the editor', async ({ page }) => {
+    // The focus is still in the panel, where the session's last keys were typed.
+    if (!(await page.evaluate(() => Boolean(document.activeElement && document.activeElement.matches('iframe.webview'))))) {
+      throw new Error('the focus is not in the Spectrum panel after the session');
+    }
+    const input = page.locator('.quick-input-widget input');
+    await page.keyboard.press(`${KEY}+p`);
+    await input.waitFor({ state: 'visible', timeout: 5000 }).catch(() => { throw new Error('Ctrl+P in the panel after the session opened no Quick Open'); });
+    await page.keyboard.press('Escape');
+    await input.waitFor({ state: 'hidden' });
+    // F1 and a command: the panel, the active editor, closes.
+    const tab = page.locator('.tab .label-name', { hasText: /^Spectrum$/ });
+    if ((await tab.count()) !== 1) throw new Error('there is no Spectrum tab');
+    await runCommand(page, 'View: Close Editor');
+    await until(async () => (await tab.count()) === 0 && (await page.locator('iframe.webview.ready').count()) === 0, 'the Spectrum panel did not close');
+    await runCommand(page, 'Explorer: Focus on Outline View');
+    await page.locator('.outline-tree .monaco-list-row').first().waitFor({ timeout: TIMEOUT });
   }],
 
 ];

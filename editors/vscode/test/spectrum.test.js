@@ -75,11 +75,13 @@ test('browser keys as Spectrum keys: the zxrun commands of each press and releas
   assert.deepStrictEqual(mapper.releaseAll(), ['key CAPS up', 'key 6 up']);
   assert.deepStrictEqual(mapper.releaseAll(), []);
 
-  // What the page keeps from the editor: the Spectrum's keys and every Ctrl or Alt combination.
+  // What the page keeps from the editor while a session runs: the Spectrum's
+  // keys and every Ctrl or Alt combination; with no session, nothing.
   for (const [event, kept] of [[{ code: 'KeyP', ctrlKey: true }, true], [{ code: 'F5' }, false], [{ code: 'F10' }, false],
     [{ code: 'Escape' }, false], [{ code: 'F5', altKey: true }, true], [{ code: 'Backquote', ctrlKey: true }, true],
-    [{ code: 'KeyB' }, true], [{ code: 'ArrowLeft' }, true]]) {
-    assert.strictEqual(keptFromEditor(event), kept, JSON.stringify(event));
+    [{ code: 'KeyB' }, true], [{ code: 'ArrowLeft' }, true], [{ code: 'KeyP', ctrlKey: true, shiftKey: true }, true]]) {
+    assert.strictEqual(keptFromEditor(event, true), kept, JSON.stringify(event));
+    assert.strictEqual(keptFromEditor(event, false), false, `${JSON.stringify(event)} with no session`);
   }
 });
 
@@ -186,6 +188,11 @@ test('the panel: opens beside the source, watches while visible, frames to the p
   assert.strictEqual(panel.webview.html.match(/<script/g).length, panel.webview.html.split(`nonce="${nonce}"`).length - 1);
   assert.match(panel.webview.html, /image-rendering: pixelated/);
   assert.deepStrictEqual(requests.splice(0), [['spectrumWatch', { on: true, sound: false }]]);
+  // The page keeps the Spectrum's keys from the editor only while it knows a session runs.
+  const running = () => panel.posted.filter((m) => m.type === 'session').map((m) => m.running).pop();
+  panel.send({ type: 'ready' });
+  assert.strictEqual(running(), true);
+  requests.splice(0);
 
   // The adapter's frames reach the page; another session's do not.
   custom('spectrumFrame', { frames: 7, border: 1, screen: 'AAAA' });
@@ -231,6 +238,11 @@ test('the panel: opens beside the source, watches while visible, frames to the p
   panel.show(true);
   assert.deepStrictEqual(requests, []);
   assert.match(panel.posted.pop().text, /session has ended/);
+  assert.strictEqual(running(), false);
+  // A page loaded after the end (a reload) hears of no session either.
+  panel.posted.splice(0);
+  panel.send({ type: 'ready' });
+  assert.strictEqual(running(), false);
 });
 
 test('the panel stays closed at a session start when the setting says so, and opens by its command', () => {

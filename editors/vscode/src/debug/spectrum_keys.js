@@ -28,11 +28,13 @@ function spectrumKeysOf(code) {
   return KEYS.get(code) || null;
 }
 
-// Whether the panel keeps a key event from the editor: the keys that the
-// Spectrum has, and every Ctrl or Alt combination (SYMBOL SHIFT with a key,
-// never an editor shortcut). Other keys (F5, F10, Escape) reach the editor.
-function keptFromEditor(event) {
-  return spectrumKeysOf(event.code) !== null || Boolean(event.ctrlKey || event.altKey);
+// Whether the panel keeps a key event from the editor: while a session runs,
+// the keys that the Spectrum has and every Ctrl or Alt combination (SYMBOL
+// SHIFT with a key, never an editor shortcut); other keys (F5, F10, Escape)
+// reach the editor. With no session there is no machine to type into, and
+// every key reaches the editor (Ctrl+P, Ctrl+Shift+P) from a focused panel.
+function keptFromEditor(event, running) {
+  return Boolean(running) && (spectrumKeysOf(event.code) !== null || Boolean(event.ctrlKey || event.altKey));
 }
 
 class KeyMapper {

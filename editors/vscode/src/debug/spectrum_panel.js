@@ -85,6 +85,7 @@ class SpectrumPanel {
       const command = { tape: 'orbasm.insertTape', save: 'orbasm.saveSnapshot', screen: 'orbasm.showScreen' }[message.name];
       if (command) vscode.commands.executeCommand(command);
     } else if (message.type === 'ready') {
+      this.post({ type: 'session', running: Boolean(this.session) });
       this.post({ type: 'status', text: this.session ? '' : 'No orbasm debugging session is running.' });
       if (this.watching) this.request('spectrumWatch', { on: true, sound: this.sound });
     }
@@ -94,6 +95,7 @@ class SpectrumPanel {
     if (session.type !== TYPE) return;
     this.session = session;
     this.watching = false;
+    this.post({ type: 'session', running: true });
     this.post({ type: 'status', text: '' });
     if (vscode.workspace.getConfiguration('orbasm').get('openSpectrumPanel') !== false) this.open(true);
     this.follow();
@@ -105,6 +107,8 @@ class SpectrumPanel {
     this.post({ type: 'held', keys: [] });
     this.session = null;
     this.watching = false;
+    // The page lets every key through to the editor again.
+    this.post({ type: 'session', running: false });
     this.post({ type: 'status', text: 'The debugging session has ended.' });
   }
 

@@ -1,9 +1,10 @@
 // The Spectrum panel's page: draws the frames that the extension posts into
 // a canvas (the 6912 bytes of the screen and the border, with BRIGHT and
-// FLASH), scaled by whole device pixels; sends the keys typed on it to the
-// extension and keeps Ctrl and Alt combinations from the editor; plays the
-// beeper's samples while it is not muted (it starts muted). paint() is
-// plain JavaScript for the extension's tests; the rest runs in the page.
+// FLASH), scaled by whole device pixels; while a session runs, sends the
+// keys typed on it to the extension and keeps them and Ctrl and Alt
+// combinations from the editor; plays the beeper's samples while it is not
+// muted (it starts muted). paint() is plain JavaScript for the extension's
+// tests; the rest runs in the page.
 'use strict';
 
 const BORDER = 32;  // pixels of border on each side, as zxrun's pictures have
@@ -106,8 +107,9 @@ function startPage(keys) {
   }
 
   // ---- keys: on the whole page, in the capture phase, before the editor's own listener ----
+  let running = false;  // whether a debugging session runs, as the extension says
   const typed = (event) => {
-    if (!keys.keptFromEditor(event)) return;
+    if (!keys.keptFromEditor(event, running)) return;
     event.preventDefault();
     event.stopPropagation();
     if (event.repeat) return;
@@ -133,6 +135,8 @@ function startPage(keys) {
         return key;
       }));
       strip.dataset.held = data.keys.join(' ');
+    } else if (data.type === 'session') {
+      running = Boolean(data.running);
     } else if (data.type === 'status') {
       status.textContent = data.text;
     }
