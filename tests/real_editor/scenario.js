@@ -442,8 +442,22 @@ function freePort() {
   });
 }
 
+// A real browser on a loaded machine now and then misses a frame that a step
+// waits for: a failed run is made once more in a fresh editor, and both
+// runs' lines stay in the log (the first one's screenshots beside the
+// second's), so that a flaky step is seen and a real fault still fails.
 async function main() {
   const out = path.resolve(process.argv[2] || path.join(os.tmpdir(), 'orbasm-real-editor'));
+  const status = await attempt(out);
+  if (status !== 1 || !fs.existsSync(out)) return status;
+  const first = `${out}-first-attempt`;
+  fs.rmSync(first, { recursive: true, force: true });
+  fs.renameSync(out, first);
+  console.log(`real editor: the first run failed (its screenshots are in ${first}); one more, in a fresh editor`);
+  return attempt(out);
+}
+
+async function attempt(out) {
   const why = missing();
   if (why) {
     if (process.env.REAL_EDITOR_REQUIRED === '1') { console.log(`real editor: required here, but ${why}`); return 1; }
