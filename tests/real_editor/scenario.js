@@ -121,6 +121,14 @@ function activeEditor(page) {
   return page.locator('.editor-group-container.active .editor-instance .monaco-editor').first();
 }
 
+// Whether a debugging session runs: its toolbar shows, or a stop is marked
+// in any editor (the active group may be the Spectrum panel's, which holds
+// no text editor).
+async function debugging(page) {
+  if (await page.locator('.debug-toolbar').first().isVisible().catch(() => false)) return true;
+  return (await page.locator('.monaco-editor .codicon-debug-stackframe').count()) > 0;
+}
+
 async function activeTabName(page) {
   return (await page.locator('.editor-group-container.active .tab.active .label-name').first().textContent()).trim();
 }
@@ -348,6 +356,8 @@ const STEPS = [
     const current = activeEditor(page).locator('.codicon-debug-stackframe').first();
     await current.waitFor({ timeout: 60000 });
     if ((await lineAt(page, current)) !== BREAK_LINE) throw new Error(`stopped on line ${await lineAt(page, current)}, not ${BREAK_LINE}`);
+    // The check that later steps make for the session's end sees this one.
+    if (!(await debugging(page))) throw new Error('a stopped session does not count as debugging');
     // LD A,SEVEN has run: A is 7, the high byte of AF.
     const af = page.locator('.debug-variables .monaco-list-row', { hasText: /^\s*AF\b/ }).first();
     await until(async () => /AF\s*[=:]?\s*#07[0-9A-F]{2}/.test(await af.innerText()), async () => `the Variables view shows no AF = #07..: ${await af.innerText().catch(() => 'no AF row')}`);
@@ -361,7 +371,7 @@ const STEPS = [
     // The panel opened beside the source with the session; this one ends, and the demo's starts.
     await spectrumScreen(page).waitFor({ timeout: TIMEOUT });
     await page.keyboard.press('Shift+F5');
-    await until(async () => (await activeEditor(page).locator('.codicon-debug-stackframe').count()) === 0, 'the session of main did not end');
+    await until(async () => !(await debugging(page)), 'the session of main did not end');
     await openFile(page, 'demo.a80');
     await runCommand(page, 'Debug: Select and Start Debugging');
     await clickQuickRow(page, 'Debug the demo');
@@ -397,7 +407,7 @@ const STEPS = [
 
   ['stop debugging', async ({ page }) => {
     await page.keyboard.press('Shift+F5');
-    await until(async () => (await activeEditor(page).locator('.codicon-debug-stackframe').count()) === 0, 'the debugging session did not end');
+    await until(async () => !(await debugging(page)), 'the debugging session did not end');
   }],
 
   ['after the session: Ctrl+P and F1 in the panel reach the editor', async ({ page }) => {
