@@ -214,7 +214,8 @@ bool History::walk_back(Spectrum128& machine, const std::function<bool(const Rec
     bool stopped = false;
     while (end_ > first_ && !stopped) {
         const Record record = record_before(size_);
-        undo(record, machine, base_, nullptr);
+        walk_written_.clear();
+        undo(record, machine, base_, &walk_written_);
         size_ = record.start;
         --end_;
         if (record.kind == RECORD_EDIT) --edits_;

@@ -34,6 +34,13 @@ struct MemoryChange {
     std::uint8_t old_value;
 };
 
+// A byte that a step wrote: its page, its offset in the page, the value.
+struct WrittenByte {
+    std::uint8_t page;
+    std::uint16_t offset;
+    std::uint8_t value;
+};
+
 class History;
 
 // A past step as a stop test sees it during a reverse run: the machine
@@ -84,6 +91,12 @@ public:
     // changes of commands are not tested.
     using StopTest = std::function<bool(const PastStep&)>;
     bool reverse(Spectrum128& machine, const StopTest& stop);
+    // During a reverse run's stop test: how many bytes the step wrote, and
+    // each with its page, offset and the value it wrote.
+    std::size_t walk_written_count() const { return walk_written_.size(); }
+    WrittenByte walk_written(std::size_t n) const {
+        return {walk_written_[n].page, walk_written_[n].offset, walk_written_[n].new_value};
+    }
 
     std::uint8_t byte_at(std::size_t position) const { return ring_[(head_ + position) & (ring_.size() - 1)]; }
 
@@ -125,6 +138,9 @@ private:
     bool walk_back(Spectrum128& machine, const std::function<bool(const Record&, const MachineState&)>& stop);
     void settle(Spectrum128& machine);
     void sync(Spectrum128& machine);
+    // The bytes that the step last undone by a walk back had written (its
+    // new values), for the stop test of a reverse run.
+    std::vector<Redo> walk_written_;
 
     std::vector<std::uint8_t> ring_ = std::vector<std::uint8_t>(1 << 16);  // a power of two
     std::size_t head_ = 0, size_ = 0;  // the oldest record's first byte, the bytes in use

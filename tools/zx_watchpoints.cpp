@@ -41,4 +41,24 @@ void Watchpoints::port_access(bool write, std::uint16_t port, std::uint8_t value
     }
 }
 
+bool Watchpoints::past_write(unsigned page, std::uint16_t offset, std::uint8_t value, std::uint8_t port_7ffd) {
+    // Where the page could be seen: 5 at 0x4000, 2 at 0x8000, and the page
+    // mapped at 0xC000.
+    std::uint16_t addresses[3];
+    unsigned count = 0;
+    if (page == 5) addresses[count++] = static_cast<std::uint16_t>(0x4000 + offset);
+    if (page == 2) addresses[count++] = static_cast<std::uint16_t>(0x8000 + offset);
+    if (page == (port_7ffd & 7u)) addresses[count++] = static_cast<std::uint16_t>(0xC000 + offset);
+    for (const Watchpoint& w : list_) {
+        if (w.port || !(w.access & WATCH_WRITE) || (w.page >= 0 && static_cast<unsigned>(w.page) != page)) continue;
+        for (unsigned n = 0; n < count; ++n) {
+            if (static_cast<std::uint16_t>(addresses[n] - w.address) >= w.length) continue;
+            hit_ = true;
+            last_ = {w.id, false, true, addresses[n], value};
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace zxrun

@@ -53,6 +53,10 @@ public:
 
     void memory_access(bool write, std::uint16_t address, std::uint8_t value) override;
     void port_access(bool write, std::uint16_t port, std::uint8_t value) override;
+    // A byte that a past instruction wrote to a RAM page (a reverse run
+    // tests the steps it undoes with it): a hit when a write watchpoint
+    // covers an address where the page stood then (port_7ffd as it was).
+    bool past_write(unsigned page, std::uint16_t offset, std::uint8_t value, std::uint8_t port_7ffd);
 
 private:
     const spectrum::Spectrum128& machine_;

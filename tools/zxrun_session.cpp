@@ -627,10 +627,19 @@ std::string Session::handle_back(const CommandLine& line) {
 std::string Session::handle_reverse(const CommandLine& line) {
     if (!line.args.empty()) return "error reverse takes no arguments\n";
     if (!history_on_) return "error history off (history on records it)\n";
+    watchpoints_.forget_hit();
     const bool found = history_.reverse(machine_, [this](const spectrum::PastStep& step) {
-        return breakpoint_at(step.before.words[spectrum::STATE_PC],
-                             static_cast<std::uint8_t>(step.before.words[spectrum::STATE_PORTS]));
+        const auto port_7ffd = static_cast<std::uint8_t>(step.before.words[spectrum::STATE_PORTS]);
+        if (breakpoint_at(step.before.words[spectrum::STATE_PC], port_7ffd)) return true;
+        if (watchpoints_.empty()) return false;
+        for (std::size_t n = 0; n < history_.walk_written_count(); ++n) {
+            const spectrum::WrittenByte written = history_.walk_written(n);
+            if (watchpoints_.past_write(written.page, written.offset, written.value, port_7ffd)) return true;
+        }
+        return false;
     });
+    // A write watchpoint stops the run before the instruction that wrote.
+    if (found && watchpoints_.hit()) return "ok\n" + watch_stop(machine_.pc());
     return "ok\n" + stopped(found ? "breakpoint" : "history");
 }
 

@@ -197,6 +197,26 @@ TEST(ZxrunHistory, ReverseRunsBackToABreakpoint) {
 
 // With a limit, the oldest steps drop (a checkpoint's run at a time); a
 // load, a reset and turning the history off forget it.
+// A write watchpoint stops a reverse run before the instruction that wrote,
+// with the value it wrote; a read watchpoint does not stop one.
+TEST(ZxrunHistory, AWriteWatchpointStopsAReverseRunBeforeTheWrite) {
+    NEEDS_EMULATOR();
+#ifdef ORBASM_HAVE_EMULATOR
+    Machine m(HALT_LOOP);
+    EXPECT_EQ(m("run 3").substr(0, 17), "ok\nstopped frames");
+    EXPECT_EQ(m("mem 8012 1"), "ok page=0 02\n");  // COUNT: frame 0 enabled them after its window
+    EXPECT_EQ(m("wp mem 8012 1 w"), "ok 1\n");
+    // The handler's LD (COUNT),A at #A0A7 wrote 2 in the frame that began last.
+    EXPECT_EQ(m("reverse"), "ok\nstopped watchpoint pc=A0A7 page=0 frames=2 by=A0A7 write=8012 value=02 id=1\n");
+    EXPECT_EQ(m("mem 8012 1"), "ok page=0 01\n");
+    EXPECT_EQ(m.reg("AF").substr(0, 2), "02");
+    EXPECT_EQ(m("reverse"), "ok\nstopped watchpoint pc=A0A7 page=0 frames=1 by=A0A7 write=8012 value=01 id=1\n");
+    EXPECT_EQ(m("wp clear"), "ok\n");
+    EXPECT_EQ(m("wp mem 8012 1 r"), "ok 2\n");
+    EXPECT_EQ(m("reverse"), "ok\nstopped history pc=8000 page=0 frames=0\n");
+#endif
+}
+
 TEST(ZxrunHistory, TheLimitDropsTheOldestAndALoadForgets) {
     NEEDS_EMULATOR();
 #ifdef ORBASM_HAVE_EMULATOR
