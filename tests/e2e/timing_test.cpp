@@ -5,8 +5,9 @@
 // the contention on, and the one of an uncontended machine with it off; where
 // Fuse (fuse-emulator-sdl and fmfconv of fuse-emulator-utils) is installed,
 // each program also runs on Fuse and the paper of its last frame must equal
-// zxrun's screen. Without Fuse that test is skipped, unless
-// ORBASM_REQUIRE_FUSE is set (as CI sets it): then it fails.
+// zxrun's screen; so must Fuse's last frame of a program that zxrun saved in
+// the middle of its run. Without Fuse those tests are skipped, unless
+// ORBASM_REQUIRE_FUSE is set (as CI sets it): then they fail.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 #ifdef ORBASM_HAVE_EMULATOR
 #include "zx128_machine.hpp"
+#include "zxrun_session.hpp"
 #endif
 
 namespace {
@@ -130,13 +132,14 @@ bool on_path(const std::string& program) {
 }
 
 // The screen of the last frame that Fuse shows, a few frames after the
-// program has halted: Fuse records a movie, which fmfconv turns into one SCR
-// (the 6912 bytes of pixels and attributes) a frame; empty on a failure.
-std::string fuse_screen(const std::string& dir, std::string& log) {
+// program of the snapshot `dir`/`snapshot` has halted: Fuse records a movie,
+// which fmfconv turns into one SCR (the 6912 bytes of pixels and attributes)
+// a frame; empty on a failure.
+std::string fuse_screen(const std::string& dir, const std::string& snapshot, std::string& log) {
     const std::string command =
         "cd '" + dir + "' && HOME='" + dir + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 fuse-sdl"
         " --machine 128 --rom-128-0 " + ROM + " --rom-128-1 " + ROM +
-        " --no-sound --no-autosave-settings --snapshot test.z80 --movie-start run.fmf --movie-compr None"
+        " --no-sound --no-autosave-settings --snapshot '" + snapshot + "' --movie-start run.fmf --movie-compr None"
         " --debugger-command 'breakpoint time 100 if spectrum:frames > 8\ncommands 1\nexit\nend'"
         " >fuse.log 2>&1 && fmfconv -y -S run.fmf frame.scr >>fuse.log 2>&1";
     const int status = std::system(command.c_str());
@@ -149,6 +152,18 @@ std::string fuse_screen(const std::string& dir, std::string& log) {
     std::sort(frames.begin(), frames.end());
     return e2e::read_file(frames.back());
 }
+
+bool have_fuse() { return on_path("fuse-sdl") && on_path("fmfconv") && std::filesystem::exists(ROM); }
+
+// Ends a test that needs Fuse as skipped where Fuse is missing, or as failed
+// where ORBASM_REQUIRE_FUSE is set.
+#define SKIP_WITHOUT_FUSE()                                                                                        \
+    if (!have_fuse()) {                                                                                            \
+        const char* message = "skipped: Fuse is not installed (Debian: fuse-emulator-sdl, fuse-emulator-utils, "   \
+                              "opense-basic)";                                                                     \
+        if (std::getenv("ORBASM_REQUIRE_FUSE")) FAIL() << message << ", and ORBASM_REQUIRE_FUSE is set";          \
+        GTEST_SKIP() << message;                                                                                   \
+    }
 #endif
 
 TEST(Timing, CountsBetweenInterruptsAreThoseOfFuse) {
@@ -168,21 +183,66 @@ TEST(Timing, FuseShowsTheSameScreens) {
 #ifndef ORBASM_HAVE_EMULATOR
     GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built";
 #else
-    if (!on_path("fuse-sdl") || !on_path("fmfconv") || !std::filesystem::exists(ROM)) {
-        const char* message = "skipped: Fuse is not installed (Debian: fuse-emulator-sdl, fuse-emulator-utils, "
-                              "opense-basic)";
-        if (std::getenv("ORBASM_REQUIRE_FUSE")) FAIL() << message << ", and ORBASM_REQUIRE_FUSE is set";
-        GTEST_SKIP() << message;
-    }
+    SKIP_WITHOUT_FUSE();
     for (const TimingCase& c : CASES) {
         auto r = e2e::assemble(timing_program(c));
         ASSERT_EQ(r.status, 0) << c.name << "\n" << r.text();
         std::string log;
-        const std::string fuse = fuse_screen(r.dir, log);
+        const std::string fuse = fuse_screen(r.dir, "test.z80", log);
         ASSERT_EQ(fuse.size(), spectrum::SCREEN_SIZE) << c.name << ": Fuse gave no frame\n" << log;
         EXPECT_EQ(count_on(fuse), c.contended) << c.name << ": Fuse's count";
         EXPECT_TRUE(fuse == zxrun_screen(r.dir + "/test.z80", true)) << c.name << ": the screens differ";
     }
+#endif
+}
+
+// A program saved by zxrun in the middle of its run goes on the same way in
+// Fuse and in a fresh zxrun as in the session that saved it. It draws into
+// the screen from a loop counter and a frame counter (an IM 2 handler counts
+// the frames), its loop in page 3 at #C000 (contended, so the paging and the
+// T-state of the frame both count), and ends in DI and HALT a few frames
+// after the save; the three screens must be the same.
+TEST(Timing, FuseGoesOnFromASnapshotThatZxrunSaved) {
+#ifndef ORBASM_HAVE_EMULATOR
+    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built";
+#else
+    SKIP_WITHOUT_FUSE();
+    auto r = e2e::assemble({
+        "*Z80",          "\tORG #8000",   "\tENT START",   "START\tDI",     "\tLD SP,#BE00",  "\tLD BC,#7FFD",
+        "\tLD A,#13",    "\tOUT (C),A",   "\tLD A,#BE",    "\tLD I,A",      "\tIM 2",         "\tLD A,5",
+        "\tOUT (#FE),A", "\tLD HL,#5800", "\tLD DE,#5801", "\tLD BC,767",   "\tLD (HL),#0F",  "\tLDIR",
+        "\tLD HL,#4000", "\tLD DE,0",     "\tEI",          "\tJP DRAW",     "ISR\tPUSH AF",   "\tLD A,(TICKS)",
+        "\tINC A",       "\tLD (TICKS),A", "\tCP 7",       "\tJR Z,STOP",   "\tPOP AF",       "\tEI",
+        "\tRETI",        "STOP\tDI",      "\tHALT",        "TICKS\tDEFB 0", "*P3",            "\tORG #C000",
+        "DRAW\tINC DE",  "\tLD A,(TICKS)", "\tADD A,E",    "\tXOR D",       "\tLD (HL),A",    "\tINC HL",
+        "\tLD A,H",      "\tCP #58",      "\tJR NZ,DRAW",  "\tLD H,#40",    "\tJR DRAW",      "*P2",
+        "\tORG #BEFF",   "\tDEFW ISR",
+    });
+    ASSERT_EQ(r.status, 0) << r.text();
+    zxrun::Session session(ROM);
+    const auto command = [&session](const std::string& line) {
+        std::string reply = session.command(line);
+        for (int slices = 0; session.running() && slices < 100; ++slices) reply += session.run_slice();
+        return reply;
+    };
+    ASSERT_EQ(command("load " + r.dir + "/test.z80").substr(0, 6), "ok pc=");
+    command("run 3");
+    for (int n = 0; n < 700; ++n) command("step");  // into the middle of a frame, in the loop
+    const spectrum::Spectrum128& machine = session.machine();
+    ASSERT_EQ(machine.page_at(machine.pc()), 3) << "PC " << std::hex << machine.pc();
+    ASSERT_GT(machine.frame_tstate(), 1000u);
+    ASSERT_EQ(command("save " + r.dir + "/saved.z80"), "ok\n");
+    const std::string saved_at = command("regs");
+
+    command("run");
+    ASSERT_TRUE(machine.stuck()) << "no DI and HALT: PC " << std::hex << machine.pc();
+    const std::string unsaved(machine.shown_screen().begin(), machine.shown_screen().begin() + spectrum::SCREEN_SIZE);
+    EXPECT_EQ(machine.border(), 5);
+    EXPECT_TRUE(zxrun_screen(r.dir + "/saved.z80", true) == unsaved) << "a fresh zxrun, from " << saved_at;
+    std::string log;
+    const std::string fuse = fuse_screen(r.dir, "saved.z80", log);
+    ASSERT_EQ(fuse.size(), spectrum::SCREEN_SIZE) << "Fuse gave no frame\n" << log;
+    EXPECT_TRUE(fuse == unsaved) << "Fuse, from " << saved_at;
 #endif
 }
 
