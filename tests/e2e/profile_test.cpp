@@ -4,46 +4,23 @@
 // Every file's T-states add up to the time the machine ran.
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdint>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
-
-#ifdef ORBASM_HAVE_EMULATOR
-#include "zxrun_session.hpp"
-#endif
+#include "zxrun_harness.hpp"
 
 namespace {
 
-#ifndef ORBASM_HAVE_EMULATOR
-#define NEEDS_EMULATOR() \
-    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built"
-#else
-#define NEEDS_EMULATOR() (void)0
-
+#ifdef ORBASM_HAVE_EMULATOR
 const std::string HEADING = "# page address executions tstates reads writes interrupts interrupt_tstates\n";
 
 // A session on the snapshot of a program, with the ROM given as bytes from
 // 0 (the rest zeros), or no ROM.
-struct Profiled {
-    std::string dir;
-    zxrun::Session session;
+struct Profiled : e2e::Machine {
     Profiled(const std::vector<std::string>& program, const std::vector<std::uint8_t>& rom)
-        : dir(e2e::assemble(program).dir), session(rom.empty() ? "" : write_rom(dir, rom)) {
-        EXPECT_EQ(session.command("load " + dir + "/test.z80").substr(0, 2), "ok");
-    }
-    static std::string write_rom(const std::string& dir, std::vector<std::uint8_t> rom) {
-        rom.resize(16384);
-        std::ofstream(dir + "/rom.bin", std::ios::binary).write(reinterpret_cast<const char*>(rom.data()), 16384);
-        return dir + "/rom.bin";
-    }
-    std::string operator()(const std::string& line) {
-        std::string reply = session.command(line);
-        for (int slices = 0; session.running() && slices < 1000; ++slices) reply += session.run_slice();
-        return reply;
-    }
+        : e2e::Machine(program, e2e::RomBytes{std::string(rom.begin(), rom.end())}) {}
     std::string profile() {
         EXPECT_EQ(session.command("profile " + dir + "/profile.txt"), "ok\n");
         return e2e::read_file(dir + "/profile.txt");

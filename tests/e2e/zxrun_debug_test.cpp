@@ -6,58 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
+#include "zxrun_harness.hpp"
 
 #ifdef ORBASM_HAVE_EMULATOR
 #include "zx_expression.hpp"
-#include "zxrun_session.hpp"
 #endif
 
 namespace {
 
-#ifndef ORBASM_HAVE_EMULATOR
-#define NEEDS_EMULATOR() \
-    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built"
-#else
-#define NEEDS_EMULATOR() (void)0
-
-// The ROM image a session is given: a file's name, or bytes written to a
-// file beside the program.
-std::string rom_file(const std::string& dir, const std::string& rom, const std::string& rom_bytes) {
-    if (rom_bytes.empty()) return rom;
-    std::ofstream(dir + "/rom.bin", std::ios::binary) << rom_bytes;
-    return dir + "/rom.bin";
-}
-
-// A session on the snapshot of a program, with the given ROM ("" reads as zeros).
-struct Machine {
-    e2e::RunResult built;
-    std::string dir;
-    zxrun::Session session;
-    explicit Machine(const std::vector<std::string>& program, const std::string& rom = "",
-                     const std::string& rom_bytes = "")
-        : built(e2e::assemble(program)), dir(built.dir), session(rom_file(dir, rom, rom_bytes)) {
-        EXPECT_EQ(built.status, 0) << built.text();
-        EXPECT_EQ(session.command("load " + dir + "/test.z80").substr(0, 2), "ok");
-    }
-    // A command and what it answers; a run goes on until it stops.
-    std::string operator()(const std::string& line) {
-        std::string reply = session.command(line);
-        for (int slices = 0; session.running() && slices < 2000; ++slices) reply += session.run_slice();
-        return reply;
-    }
-    std::string reg(const std::string& name) {
-        const std::string regs = session.command("regs");
-        const std::size_t at = regs.find(" " + name + "=");
-        if (at == std::string::npos) return "?";
-        const std::size_t from = at + name.size() + 2;
-        return regs.substr(from, regs.find_first_of(" \n", from) - from);
-    }
-};
+#ifdef ORBASM_HAVE_EMULATOR
+using e2e::Machine;
 
 // A loop whose head (LOOP, #8006) is reached with B = 5, 4, 3, 2, 1.
 const std::vector<std::string> LOOP_PROGRAM = {
@@ -320,10 +281,9 @@ TEST(ZxrunDebug, WatchpointsOnMemoryAndPorts) {
 // disasm in orbasm's syntax: a routine of the ROM at a known address, and
 // code written as DEFB that orbasm writes otherwise or not at all.
 TEST(ZxrunDebug, Disassembly) {
-    NEEDS_EMULATOR();
+    NEEDS_ROM();
 #ifdef ORBASM_HAVE_EMULATOR
-    const std::string rom = "/usr/share/spectrum-roms/opense.rom";
-    if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
+    const std::string& rom = e2e::OPENSE_ROM;
     Machine m({"\tORG #8000", "\tENT START",
                "START\tDEFB #DD,#CB,#05,#46",  // 8000
                "\tDEFB #FD,#7C",               // 8004
@@ -389,7 +349,7 @@ TEST(ZxrunDebug, ACallStackFromTheStack) {
                             "\tDEFS #4000-$"});
     ASSERT_EQ(r.status, 0) << r.text();
     ASSERT_EQ(r.files["test.bin"].size(), 0x4000u);
-    Machine m(program, "", r.files["test.bin"]);
+    Machine m(program, e2e::RomBytes{r.files["test.bin"]});
     EXPECT_EQ(m("stack"), "ok\n");
     EXPECT_EQ(m("break 38"), "ok\n");
     EXPECT_EQ(m("run"), "ok\nstopped breakpoint pc=0038 page=0 frames=1\n");

@@ -10,36 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
-
-#ifdef ORBASM_HAVE_EMULATOR
-#include "zxrun_session.hpp"
-#endif
+#include "zxrun_harness.hpp"
 
 namespace {
 
-#ifndef ORBASM_HAVE_EMULATOR
-#define NEEDS_EMULATOR() \
-    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built"
-#else
-#define NEEDS_EMULATOR() (void)0
-
-struct Machine {
-    zxrun::Session session{""};
-    explicit Machine(const std::vector<std::string>& program) {
-        auto r = e2e::assemble(program);
-        EXPECT_EQ(r.status, 0) << r.text();
-        EXPECT_EQ(session.command("load " + r.dir + "/test.z80").substr(0, 2), "ok");
-        EXPECT_EQ(session.command("history on").substr(0, 13), "ok history on");
-    }
-    explicit Machine(const std::string& snapshot) {
-        EXPECT_EQ(session.command("load " + snapshot).substr(0, 2), "ok");
-        EXPECT_EQ(session.command("history on").substr(0, 13), "ok history on");
-    }
-    std::string operator()(const std::string& line) {
-        std::string reply = session.command(line);
-        for (int slices = 0; session.running() && slices < 1000; ++slices) reply += session.run_slice();
-        return reply;
+#ifdef ORBASM_HAVE_EMULATOR
+// A session that records its history from the load on.
+struct Machine : e2e::Machine {
+    explicit Machine(const std::vector<std::string>& program) : e2e::Machine(program) { history_on(); }
+    explicit Machine(const std::string& snapshot) : e2e::Machine({}) {
+        load(snapshot);
+        history_on();
     }
     // The registers (with HALT, 7FFD, BORDER, FRAMES and T) and a digest of all eight RAM pages.
     std::string whole() {
@@ -48,16 +29,10 @@ struct Machine {
             pages.append(reinterpret_cast<const char*>(session.machine().page(n).data()), spectrum::PAGE_SIZE);
         return session.command("regs") + " pages=" + std::to_string(std::hash<std::string>{}(pages));
     }
-    std::string reg(const std::string& name) {
-        const std::string regs = session.command("regs");
-        const std::size_t from = regs.find(" " + name + "=") + name.size() + 2;
-        return regs.substr(from, regs.find_first_of(" \n", from) - from);
-    }
     // The numbers of the reply to "history".
     double history(const char* field) {
-        const std::string reply = session.command("history");
-        const std::size_t at = reply.find(std::string(" ") + field + "=");
-        return at == std::string::npos ? -1 : std::stod(reply.substr(at + std::string(field).size() + 2));
+        const std::string value = e2e::reply_field(session.command("history"), field);
+        return value == "?" ? -1 : std::stod(value);
     }
 };
 

@@ -15,48 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
-
-#ifdef ORBASM_HAVE_EMULATOR
-#include "zxrun_session.hpp"
-#endif
+#include "zxrun_harness.hpp"
 
 namespace {
 
-#ifndef ORBASM_HAVE_EMULATOR
-#define NEEDS_EMULATOR() \
-    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built"
-#define NEEDS_ROM() NEEDS_EMULATOR()
-#else
-#define NEEDS_EMULATOR() (void)0
-const std::string ROM = "/usr/share/spectrum-roms/opense.rom";
-#define NEEDS_ROM() \
-    if (!std::filesystem::exists(ROM)) GTEST_SKIP() << "skipped: no " << ROM << " (Debian's opense-basic)"
-
-// A session on the snapshot of a program (or on nothing, for a reset),
-// with the given ROM; the empty name reads as zeros.
-struct Spectrum {
-    zxrun::Session session;
-    std::string dir;
-    explicit Spectrum(const std::vector<std::string>& program, const std::string& rom = "") : session(rom) {
-        if (program.empty()) return;
-        auto r = e2e::assemble(program);
-        EXPECT_EQ(r.status, 0) << r.text();
-        dir = r.dir;
-        EXPECT_EQ(session.command("load " + dir + "/test.z80").substr(0, 2), "ok");
-    }
-    // A command and what it answers; a run goes on until it stops.
-    std::string operator()(const std::string& line) {
-        std::string reply = session.command(line);
-        for (int slices = 0; session.running() && slices < 2000; ++slices) reply += session.run_slice();
-        return reply;
-    }
-    // Bytes of memory as a run of hexadecimal pairs.
-    std::string mem(const std::string& address, const std::string& length) {
-        const std::string reply = session.command("mem " + address + " " + length);
-        return reply.substr(reply.find(' ', 3) + 1, reply.size() - reply.find(' ', 3) - 2);
-    }
-};
+#ifdef ORBASM_HAVE_EMULATOR
+using e2e::OPENSE_ROM;
+using Spectrum = e2e::Machine;
 
 // The bytes of the TAP file that orbasm makes of a source.
 std::string tap_of(const std::vector<std::string>& source, const std::string& name) {
@@ -166,7 +131,7 @@ TEST(ZxrunInput, TheDemoGoesPastItsKeyWait) {
         const std::size_t at = listing.find("\t" + label + " ");
         return at == std::string::npos ? std::string("?") : listing.substr(listing.find('#', at) + 1, 4);
     };
-    Spectrum m({}, ROM);
+    Spectrum m({}, OPENSE_ROM);
     ASSERT_EQ(m("load " + r.dir + "/demo_z80.z80").substr(0, 2), "ok");
     m("break " + address("FLASHOFF"));
     // Ten frames in the key loop without a key.
@@ -242,7 +207,7 @@ TEST(ZxrunTape, TheRomLoaderLoadsATapBlock) {
     for (const auto& c : cases) {
         std::string registers[2];
         for (bool trap : {true, false}) {
-            Spectrum m(loader(c.length, c.flag, c.load, c.before), ROM);
+            Spectrum m(loader(c.length, c.flag, c.load, c.before), OPENSE_ROM);
             write_file(m.dir + "/code.tap", tap);
             m.session.machine().set_tape_trap(trap);
             EXPECT_EQ(m("tape " + m.dir + "/code.tap"), "ok block=0 blocks=1\n");
@@ -275,7 +240,7 @@ TEST(ZxrunTape, LoadTypedInBasicLoadsAProgram) {
     const std::string program = tap_of({"*T 255", "\tDEFB 0,10,7,0,#EA", "\tDEFM \"hello\"", "\tDEFB 13"}, "prog");
     const std::string header =
         tap_of({"*T 0", "\tDEFB 0", "\tDEFM \"prog      \"", "\tDEFW 11,#8000,11"}, "head");  // no autostart
-    Spectrum m({}, ROM);
+    Spectrum m({}, OPENSE_ROM);
     const std::string tape = e2e::run({}, {"--help"}).dir + "/game.tap";
     write_file(tape, header + program);
     EXPECT_EQ(m("reset"), "ok pc=0000\n");

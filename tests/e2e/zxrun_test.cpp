@@ -7,52 +7,18 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "harness.hpp"
-
-#ifdef ORBASM_HAVE_EMULATOR
-#include "zxrun_session.hpp"
-#endif
+#include "zxrun_harness.hpp"
 
 namespace {
 
-#ifndef ORBASM_HAVE_EMULATOR
-#define NEEDS_EMULATOR() \
-    GTEST_SKIP() << "skipped: libspectrum and libz80ex (libz80ex-dev) were not both found when the tests were built"
-#else
-#define NEEDS_EMULATOR() (void)0
-
-// A session (with no ROM: it reads as zeros) on the snapshot of a program.
-struct Machine {
-    zxrun::Session session{""};
-    std::string snapshot;
-    explicit Machine(const std::vector<std::string>& program) {
-        auto r = e2e::assemble(program);
-        EXPECT_EQ(r.status, 0) << r.text();
-        snapshot = r.dir + "/test.z80";
-        EXPECT_EQ(session.command("load " + snapshot).substr(0, 2), "ok");
-    }
-    // A command and what it answers; a run goes on until it stops.
-    std::string operator()(const std::string& line) {
-        std::string reply = session.command(line);
-        for (int slices = 0; session.running() && slices < 1000; ++slices) reply += session.run_slice();
-        return reply;
-    }
-    // The value of one register in the reply of "regs".
-    std::string reg(const std::string& name) {
-        const std::string regs = session.command("regs");
-        const std::size_t at = regs.find(" " + name + "=");
-        if (at == std::string::npos) return "?";
-        const std::size_t from = at + name.size() + 2;
-        return regs.substr(from, regs.find_first_of(" \n", from) - from);
-    }
-};
+#ifdef ORBASM_HAVE_EMULATOR
+using e2e::Machine;
 
 // Loads registers, calls a subroutine that sets HL and stores it, and halts.
 const std::vector<std::string> CALL_PROGRAM = {
@@ -480,10 +446,9 @@ TEST(Zxrun, DuringARunOnlyTheCommandsThatActAtOnceAreAnswered) {
 // The manual's picture of the debugger is the demo's screen when it stops at
 // the breakpoint on WAITKEY: what zxrun shows there today.
 TEST(Zxrun, TheManualsPictureIsTheDemoAtItsBreakpoint) {
-    NEEDS_EMULATOR();
+    NEEDS_ROM();
 #ifdef ORBASM_HAVE_EMULATOR
-    const std::string rom = "/usr/share/spectrum-roms/opense.rom";
-    if (!std::filesystem::exists(rom)) GTEST_SKIP() << "skipped: no " << rom << " (Debian's opense-basic)";
+    const std::string& rom = e2e::OPENSE_ROM;
     const std::string examples = std::string(PROJECT_SOURCE_DIR) + "/examples/";
     auto r = e2e::run({{"demo.a80", e2e::read_file(examples + "demo.a80")},
                        {"demo_z80.a80", e2e::read_file(examples + "demo_z80.a80")}},
