@@ -2,7 +2,7 @@
 // without launch.json debugs the root of the current file, the reports of
 // the session's assembly go to the Problems panel, a command shows the
 // Spectrum's screen of the current stop as an image, and the Spectrum
-// panel (spectrum_panel.js) shows the machine live.
+// panel (zx_panel.js) shows the machine live.
 'use strict';
 
 const vscode = require('vscode');
@@ -10,7 +10,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { rememberRun, rootOf } = require('../navigate');
-const spectrumPanel = require('./spectrum_panel');
+const spectrumPanel = require('./zx_panel');
 
 const TYPE = 'orbasm';
 

@@ -19,7 +19,7 @@ const {
   PORTS, breakTail, dataIdOf, watchedOf, describeWatched, wpCommand, parseWatch, evaluateNumber,
 } = require('./breakpoint_commands');
 const { Zxrun } = require('./zxrun');
-const { SpectrumMachine } = require('./spectrum_machine');
+const { SpectrumMachine } = require('./zx_machine');
 const { profileRequest } = require('./profile_request');
 
 /** @import { DebugProtocol } from '@vscode/debugprotocol' */

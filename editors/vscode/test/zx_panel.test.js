@@ -15,8 +15,8 @@ const { spawnSync } = require('node:child_process');
 
 const { ROOT, ORBASM, ZXRUN, orbasmMissing, zxrunMissing, packageMissing } = require('./lib/needs');
 const { activateExtension } = require('./lib/fake_vscode');
-const { KeyMapper, keptFromEditor } = require('../src/debug/spectrum_keys');
-const { paint, WIDTH, HEIGHT } = require('../src/debug/spectrum_webview');
+const { KeyMapper, keptFromEditor } = require('../src/debug/zx_keys');
+const { paint, WIDTH, HEIGHT } = require('../src/debug/zx_webview');
 
 const ADAPTER = path.join(ROOT, 'src', 'debug', 'adapter.js');
 const noMachine = orbasmMissing || zxrunMissing;

@@ -8,7 +8,7 @@ const vscode = require('vscode');
 const fs = require('node:fs');
 const path = require('node:path');
 const crypto = require('node:crypto');
-const { KeyMapper } = require('./spectrum_keys');
+const { KeyMapper } = require('./zx_keys');
 
 const TYPE = 'orbasm';
 const VIEW = 'orbasm.spectrum';
@@ -151,9 +151,9 @@ function page() {
 <div id="room"><canvas id="screen" tabindex="0" aria-label="The Spectrum's screen: type here to press its keys"></canvas></div>
 <div id="keys" aria-label="Keys held"></div>
 <script nonce="${nonce}">var module = { exports: {} };</script>
-<script nonce="${nonce}">${script('spectrum_keys.js')}</script>
+<script nonce="${nonce}">${script('zx_keys.js')}</script>
 <script nonce="${nonce}">window.spectrumKeys = module.exports; module = undefined;</script>
-<script nonce="${nonce}">${script('spectrum_webview.js')}</script>
+<script nonce="${nonce}">${script('zx_webview.js')}</script>
 </body></html>`;
 }
 
