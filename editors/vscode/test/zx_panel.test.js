@@ -305,6 +305,8 @@ test('the adapter streams frames while watched, presses keys, plays the beeper, 
     assert.ok(z80.length > 86 && z80.readUInt16LE(6) === 0, 'a version 2 or 3 .z80 file');  // PC 0: the header goes on
     const pc = z80.readUInt16LE(32);
     assert.ok(pc >= 0x8004 && pc < 0x8012, `PC ${pc.toString(16)} in the loop`);
+    // A name with a line end in it is refused, not sent on as two commands.
+    await assert.rejects(dc.customRequest('spectrumSave', { file: `${saved}\nquit` }), /one line/);
     const tap = path.join(dir, 'one.tap');
     const block = [0x00, ...Buffer.from('\x03prog      '), 2, 0, 0, 0x80, 0, 0];
     fs.writeFileSync(tap, Buffer.from([block.length + 1, 0, ...block, block.reduce((a, b) => a ^ b, 0)]));

@@ -66,6 +66,9 @@ class Zxrun extends EventEmitter {
   // Sends one command; resolves to the text of its "ok" reply.
   send(command) {
     if (this.exited) return Promise.reject(new Error('zxrun is not running'));
+    // A line end inside would make the rest a command of its own (a file
+    // name "x<LF>quit", say) and every later reply an answer to the wrong one.
+    if (/[\r\n]/.test(command)) return Promise.reject(new Error('a command to zxrun is one line: no line end in it'));
     return new Promise((resolve, reject) => {
       this.waiting.push({ resolve, reject });
       this.child.stdin.write(command + '\n');
