@@ -8,7 +8,7 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
+const { pngIndices } = require('./lib/png');
 
 const { ROOT, ORBASM, ZXRUN, orbasmMissing, zxrunMissing, packageMissing } = require('./lib/needs');
 
@@ -23,18 +23,11 @@ function project() {
   return fs.realpathSync(dir);
 }
 
-// The palette colour of the top left pixel of a PNG from zxrun (4 bits per
-// pixel, the first row starting with its filter byte).
+// The palette colour of the top left pixel of a PNG from zxrun.
 function cornerColour(png) {
-  const chunks = {};
-  for (let at = 8; at < png.length;) {
-    const n = png.readUInt32BE(at);
-    const type = png.toString('latin1', at + 4, at + 8);
-    chunks[type] = Buffer.concat([chunks[type] || Buffer.alloc(0), png.subarray(at + 8, at + 8 + n)]);
-    at += 12 + n;
-  }
-  const index = zlib.inflateSync(chunks.IDAT)[1] >> 4;
-  return [...chunks.PLTE.subarray(index * 3, index * 3 + 3)];
+  const { rows, palette } = pngIndices(png);
+  const index = rows[0][0];
+  return [...palette.subarray(index * 3, index * 3 + 3)];
 }
 
 test('a session: breakpoints, steps, registers, evaluate and the screen', { skip, timeout: 60000 }, async () => {

@@ -10,12 +10,12 @@ const assert = require('node:assert');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { spawnSync } = require('node:child_process');
 
 const { ROOT, ORBASM, ZXRUN, orbasmMissing, zxrunMissing, packageMissing } = require('./lib/needs');
 const { activateExtension } = require('./lib/fake_vscode');
 const { KeyMapper, keptFromEditor } = require('../src/debug/zx_keys');
+const { pngIndices } = require('./lib/png');
 const { paint, WIDTH, HEIGHT } = require('../src/debug/zx_webview');
 
 const ADAPTER = path.join(ROOT, 'src', 'debug', 'adapter.js');
@@ -85,29 +85,6 @@ test('browser keys as Spectrum keys: the zxrun commands of each press and releas
   }
 });
 
-// zxrun's PNG: palette indices of every pixel (4 bits each, rows with filter 0).
-function pngIndices(png) {
-  const chunks = {};
-  for (let at = 8; at < png.length;) {
-    const n = png.readUInt32BE(at);
-    const type = png.toString('latin1', at + 4, at + 8);
-    chunks[type] = Buffer.concat([chunks[type] || Buffer.alloc(0), png.subarray(at + 8, at + 8 + n)]);
-    at += 12 + n;
-  }
-  const width = chunks.IHDR.readUInt32BE(0);
-  const height = chunks.IHDR.readUInt32BE(4);
-  assert.strictEqual(chunks.IHDR[8], 4);
-  const raw = zlib.inflateSync(chunks.IDAT);
-  const stride = 1 + width / 2;
-  const rows = [];
-  for (let y = 0; y < height; y++) {
-    assert.strictEqual(raw[y * stride], 0, 'filter');
-    const row = [];
-    for (let x = 0; x < width; x++) row.push((raw[y * stride + 1 + (x >> 1)] >> (x & 1 ? 0 : 4)) & 15);
-    rows.push(row);
-  }
-  return { width, height, rows, palette: chunks.PLTE };
-}
 
 test('the page draws a frame as zxrun pictures it, with BRIGHT, and FLASH swapped every 16 frames', { skip: noMachine }, () => {
   // Pixels in every third of the screen and every line of a cell; attributes
